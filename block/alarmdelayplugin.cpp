@@ -1,0 +1,128 @@
+#include "alarmdelayplugin.h"
+
+#include "alarmdelaydlg.h"
+#include "filterstyledlg.h"
+
+namespace {
+constexpr int kMinDelayTime = 0;
+constexpr int kMaxDelayTime = 14400;
+
+// Codes of the host's parameter editors.
+constexpr int kSpinEditor = 1;
+constexpr int kFilterEditor = 6;
+
+void setEditType(QObject *block, const char *property, int editType)
+{
+    const QString name = QStringLiteral("_ValueEditType_") + QLatin1String(property);
+    block->setProperty(name.toUtf8().constData(), editType);
+}
+} // namespace
+
+AlarmDelayPlugin::AlarmDelayPlugin()
+{
+    addInPort(CPort(this, QStringLiteral("I1"), PortDataType4));
+    addInPort(CPort(this, QStringLiteral("IL"), PortDataType2));
+    addOutPort(CPort(this, QStringLiteral("O1"), PortDataType4));
+    addOutPort(CPort(this, QStringLiteral("OL"), PortDataType2));
+
+    setInPortShowName(0, tr("告警"));
+    setInPortShowName(1, tr("使能"));
+    setOutPortShowName(0, tr("告警"));
+    setOutPortShowName(1, tr("使能"));
+
+    setProperty("_ShowName", blockShowName());
+    setEditType(this, "DelayTime", kSpinEditor);
+    setEditType(this, "Filter", kFilterEditor);
+}
+
+AlarmDelayPlugin::~AlarmDelayPlugin() = default;
+
+QString AlarmDelayPlugin::blockType() const
+{
+    return QStringLiteral("alarmdelay");
+}
+
+QString AlarmDelayPlugin::blockShowName() const
+{
+    return QObject::tr("告警延迟");
+}
+
+QString AlarmDelayPlugin::paramShowName(const QString &name) const
+{
+    if (name == QLatin1String("Filter"))
+        return tr("过滤配置");
+    if (name == QLatin1String("DelayTime"))
+        return tr("延迟时间(s)");
+    return name;
+}
+
+QString AlarmDelayPlugin::checkParams() const
+{
+    if (m_filter.isEmpty())
+        return tr("过滤配置不能为空");
+    if (m_delayTime < kMinDelayTime)
+        return tr("延迟时间不能小于0");
+    return QString();
+}
+
+void AlarmDelayPlugin::editParam(const QString &name)
+{
+    if (name.isEmpty()) {
+        editAll();
+        return;
+    }
+
+    // Every named edit shows the filter switches; the dialog has no buttons, so its
+    // state is taken however it was closed.
+    auto *dlg = new FilterStyleDlg(nullptr);
+    dlg->setFilter(m_filter);
+    dlg->exec();
+    m_filter = dlg->getFilter();
+    delete dlg;
+}
+
+void AlarmDelayPlugin::editAll()
+{
+    auto *dlg = new AlarmDelayDlg(nullptr);
+    dlg->setDelayTime(property("DelayTime").toInt());
+    dlg->setFilter(property("Filter").toString());
+    if (dlg->exec() == QDialog::Accepted) {
+        // Written by name so that the range check applies as to any other write.
+        setProperty("DelayTime", dlg->getDelayTime());
+        setProperty("Filter", dlg->getFilter());
+    }
+    delete dlg;
+}
+
+QIcon AlarmDelayPlugin::blockIcon() const
+{
+    return QIcon(QStringLiteral(":/icon/") + blockType() + QStringLiteral(".png"));
+}
+
+int AlarmDelayPlugin::getDelayTime() const
+{
+    return m_delayTime;
+}
+
+void AlarmDelayPlugin::setDelayTime(int delayTime)
+{
+    if (delayTime > kMaxDelayTime) {
+        emit signalErrorDisplay(tr("最大值为14400！！！"));
+        return;
+    }
+    if (delayTime < kMinDelayTime) {
+        emit signalErrorDisplay(tr("最小值为0！！！"));
+        return;
+    }
+    m_delayTime = delayTime;
+}
+
+QString AlarmDelayPlugin::getFilter() const
+{
+    return m_filter;
+}
+
+void AlarmDelayPlugin::setFilter(const QString &filter)
+{
+    m_filter = filter;
+}

@@ -1,0 +1,139 @@
+// Drives a modal dialog from inside its own event loop, as a user would.
+//
+// Arm the helper, then call exec() (directly or through code that calls it). The helper
+// polls QApplication::activeModalWidget() until a dialog is shown and exposed, runs the
+// action on it once, and, if the dialog is still open after the timeout, rejects it so
+// that a fault fails the test instead of hanging it.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+class ModalDialogHelper
+{
+public:
+    using Action = std::function<void(QDialog *)>;
+
+    explicit ModalDialogHelper(Action action, int timeoutMs = 10000)
+        : m_action(std::move(action))
+        , m_timeoutMs(timeoutMs)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+    }
+
+    ModalDialogHelper(const ModalDialogHelper &) = delete;
+    ModalDialogHelper &operator=(const ModalDialogHelper &) = delete;
+
+    // Starts polling; call it right before the code that runs exec().
+    void arm()
+    {
+        m_dialog.clear();
+        m_acted = false;
+        m_forcedClose = false;
+        m_clock.start();
+        m_timer.start();
+    }
+
+    // The dialog that the action ran on, while it exists.
+    QDialog *dialog() const { return m_dialog; }
+    // Whether the action ran on a shown dialog.
+    bool acted() const { return m_acted; }
+    // Whether the helper had to reject a dialog that was still open after the timeout.
+    bool forcedClose() const { return m_forcedClose; }
+    // A dialog was found, the action ran, and the dialog closed without help.
+    bool succeeded() const { return m_acted && !m_forcedClose; }
+
+private:
+    void poll()
+    {
+        if (!m_acted) {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible() && dialog->windowHandle()
+                && dialog->windowHandle()->isExposed()) {
+                m_dialog = dialog;
+                m_acted = true;
+                m_action(dialog);
+                // The action may have closed the dialog; wait for the timeout only if it did not.
+                if (m_dialog && m_dialog->isVisible())
+                    return;
+                m_timer.stop();
+                return;
+            }
+        } else if (!m_dialog || !m_dialog->isVisible()) {
+            m_timer.stop();
+            return;
+        }
+        if (m_clock.elapsed() < m_timeoutMs)
+            return;
+        m_timer.stop();
+        // A dialog that never appeared leaves nothing to close; one that stayed open is rejected.
+        QDialog *open = m_dialog ? m_dialog.data()
+                                 : qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (open && open->isVisible()) {
+            m_forcedClose = true;
+            open->reject();
+        }
+    }
+
+    Action m_action;
+    int m_timeoutMs;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QPointer<QDialog> m_dialog;
+    bool m_acted = false;
+    bool m_forcedClose = false;
+};
+
+// Ready-made actions for the usual ways a user ends a dialog.
+namespace DialogAction {
+
+// Clicks the push button with this object name, as with the mouse.
+inline ModalDialogHelper::Action clickButton(const QString &objectName)
+{
+    return [objectName](QDialog *dialog) {
+        if (auto *button = dialog->findChild<QPushButton *>(objectName))
+            QTest::mouseClick(button, Qt::LeftButton);
+    };
+}
+
+// Presses a key where the keyboard focus is, or on the dialog when nothing has focus.
+inline ModalDialogHelper::Action pressKey(Qt::Key key)
+{
+    return [key](QDialog *dialog) {
+        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(target, key);
+    };
+}
+
+// Closes the window as its title bar's close button does, through the window system.
+inline ModalDialogHelper::Action closeWindow()
+{
+    return [](QDialog *dialog) { dialog->windowHandle()->close(); };
+}
+
+// Closes the window programmatically with QWidget::close().
+inline ModalDialogHelper::Action closeWidget()
+{
+    return [](QDialog *dialog) { dialog->close(); };
+}
+
+// Runs first, then second, on the same dialog.
+inline ModalDialogHelper::Action sequence(ModalDialogHelper::Action first,
+                                          ModalDialogHelper::Action second)
+{
+    return [first, second](QDialog *dialog) {
+        first(dialog);
+        second(dialog);
+    };
+}
+
+} // namespace DialogAction
