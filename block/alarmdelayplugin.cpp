@@ -3,6 +3,9 @@
 #include "alarmdelaydlg.h"
 #include "filterstyledlg.h"
 
+#include <QApplication>
+#include <QThread>
+
 namespace {
 constexpr int kMinDelayTime = 0;
 constexpr int kMaxDelayTime = 14400;
@@ -10,6 +13,14 @@ constexpr int kMaxDelayTime = 14400;
 // Codes of the host's parameter editors.
 constexpr int kSpinEditor = 1;
 constexpr int kFilterEditor = 6;
+
+// Widgets exist only in a widget application and on its thread; elsewhere the dialogs
+// cannot be shown, and trying would abort the host.
+bool canShowDialogs()
+{
+    const auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
 
 void setEditType(QObject *block, const char *property, int editType)
 {
@@ -67,6 +78,8 @@ QString AlarmDelayPlugin::checkParams() const
 
 void AlarmDelayPlugin::editParam(const QString &name)
 {
+    if (!canShowDialogs())
+        return;
     if (name.isEmpty()) {
         editAll();
         return;
