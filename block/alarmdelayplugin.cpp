@@ -4,6 +4,7 @@
 #include "filterstyledlg.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -86,20 +87,24 @@ void AlarmDelayPlugin::editParam(const QString &name)
     }
 
     // Every named edit shows the filter switches; the dialog has no buttons, so its
-    // state is taken however it was closed.
-    auto *dlg = new FilterStyleDlg(nullptr);
+    // state is taken however it was closed. The host's event handlers run while the
+    // dialog is open and may delete the block or the dialog; neither is touched then.
+    QPointer<AlarmDelayPlugin> self(this);
+    QPointer<FilterStyleDlg> dlg = new FilterStyleDlg(nullptr);
     dlg->setFilter(m_filter);
     dlg->exec();
-    m_filter = dlg->getFilter();
+    if (self && dlg)
+        m_filter = dlg->getFilter();
     delete dlg;
 }
 
 void AlarmDelayPlugin::editAll()
 {
-    auto *dlg = new AlarmDelayDlg(nullptr);
+    QPointer<AlarmDelayPlugin> self(this);
+    QPointer<AlarmDelayDlg> dlg = new AlarmDelayDlg(nullptr);
     dlg->setDelayTime(property("DelayTime").toInt());
     dlg->setFilter(property("Filter").toString());
-    if (dlg->exec() == QDialog::Accepted) {
+    if (dlg->exec() == QDialog::Accepted && self && dlg) {
         // Written by name so that the range check applies as to any other write.
         setProperty("DelayTime", dlg->getDelayTime());
         setProperty("Filter", dlg->getFilter());

@@ -6,13 +6,18 @@
 // that a fault fails the test instead of hanging it.
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QVector>
 #include <QWindow>
 
 #include <functional>
@@ -93,8 +98,37 @@ private:
     bool m_forcedClose = false;
 };
 
-// Ready-made actions for the usual ways a user ends a dialog.
+// Ready-made actions for what a user does in a dialog.
 namespace DialogAction {
+
+// Runs the actions one after the other on the same dialog.
+inline ModalDialogHelper::Action sequence(QVector<ModalDialogHelper::Action> actions)
+{
+    return [actions](QDialog *dialog) {
+        for (const ModalDialogHelper::Action &action : actions)
+            action(dialog);
+    };
+}
+
+// Moves the keyboard focus to the child with this object name.
+inline ModalDialogHelper::Action focus(const QString &objectName)
+{
+    return [objectName](QDialog *dialog) {
+        if (auto *widget = dialog->findChild<QWidget *>(objectName))
+            widget->setFocus(Qt::OtherFocusReason);
+    };
+}
+
+// Presses a key where the keyboard focus is, or on the dialog when nothing has focus.
+inline ModalDialogHelper::Action pressKey(Qt::Key key, int times = 1)
+{
+    return [key, times](QDialog *dialog) {
+        for (int i = 0; i < times; ++i) {
+            QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(target, key);
+        }
+    };
+}
 
 // Clicks the push button with this object name, as with the mouse.
 inline ModalDialogHelper::Action clickButton(const QString &objectName)
@@ -105,12 +139,32 @@ inline ModalDialogHelper::Action clickButton(const QString &objectName)
     };
 }
 
-// Presses a key where the keyboard focus is, or on the dialog when nothing has focus.
-inline ModalDialogHelper::Action pressKey(Qt::Key key)
+// Clicks a check box on its indicator, which lies inside the clickable area however wide
+// the layout makes the box.
+inline ModalDialogHelper::Action clickCheckBox(const QString &objectName)
 {
-    return [key](QDialog *dialog) {
-        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-        QTest::keyClick(target, key);
+    return [objectName](QDialog *dialog) {
+        auto *box = dialog->findChild<QCheckBox *>(objectName);
+        if (!box)
+            return;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator
+                = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+    };
+}
+
+// Types over the number in a spin box: Ctrl+A selects it (not the suffix), then the keys.
+inline ModalDialogHelper::Action typeIntoSpinBox(const QString &objectName, const QString &text)
+{
+    return [objectName, text](QDialog *dialog) {
+        auto *spinBox = dialog->findChild<QAbstractSpinBox *>(objectName);
+        if (!spinBox)
+            return;
+        spinBox->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(spinBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spinBox, text);
     };
 }
 
@@ -124,16 +178,6 @@ inline ModalDialogHelper::Action closeWindow()
 inline ModalDialogHelper::Action closeWidget()
 {
     return [](QDialog *dialog) { dialog->close(); };
-}
-
-// Runs first, then second, on the same dialog.
-inline ModalDialogHelper::Action sequence(ModalDialogHelper::Action first,
-                                          ModalDialogHelper::Action second)
-{
-    return [first, second](QDialog *dialog) {
-        first(dialog);
-        second(dialog);
-    };
 }
 
 } // namespace DialogAction

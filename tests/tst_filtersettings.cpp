@@ -89,8 +89,8 @@ void TestFilterSettings::read_data()
     QTest::newRow("canonical on on")
             << QStringLiteral("{\"filter_confirm\":1,\"filter_return\":1}") << check << check;
     QTest::newRow("members in other order, spaced")
-            << QStringLiteral(" \n{ \"filter_return\" : 0 ,\t\"filter_confirm\" : 1 }\n")
-            << check << uncheck;
+            << QStringLiteral(" \n{ \"filter_return\" : 0 ,\t\"filter_confirm\" : 1 }\n") << check
+            << uncheck;
     QTest::newRow("only confirm 1") << confirmWith("1") << check << leave;
     QTest::newRow("only return 0") << returnWith("0") << leave << uncheck;
 
@@ -147,8 +147,8 @@ void TestFilterSettings::read_data()
     QTest::newRow("lone surrogate in key")
             << QStringLiteral("{\"filter_confirm") + QChar(0xdc00) + QStringLiteral("\":1}")
             << leave << leave;
-    QTest::newRow("trailing NUL")
-            << QStringLiteral("{\"filter_confirm\":1}") + QChar(0) << leave << leave;
+    QTest::newRow("trailing NUL") << QStringLiteral("{\"filter_confirm\":1}") + QChar(0) << leave
+                                  << leave;
     QTest::newRow("NUL inside key")
             << QStringLiteral("{\"filter_confirm") + QChar(0) + QStringLiteral("\":1}") << leave
             << leave;
@@ -156,8 +156,7 @@ void TestFilterSettings::read_data()
             << QStringLiteral("{\"filter_confirm\\u0000\":1}") << leave << leave;
     QTest::newRow("only NULs") << QString(16, QChar(0)) << leave << leave;
 
-    QTest::newRow("100000 opening brackets") << QString(100000, QLatin1Char('[')) << leave
-                                             << leave;
+    QTest::newRow("100000 opening brackets") << QString(100000, QLatin1Char('[')) << leave << leave;
     QTest::newRow("100000 nested objects")
             << QStringLiteral("{\"a\":").repeated(100000) + QStringLiteral("1")
                        + QString(100000, QLatin1Char('}'))
@@ -168,8 +167,7 @@ void TestFilterSettings::read_data()
             << leave << leave;
     QTest::newRow("megabyte of random bytes") << randomText(1 << 20, 1) << leave << leave;
     QTest::newRow("valid start, random rest")
-            << QStringLiteral("{\"filter_confirm\":1,\"filter_return\":1,")
-                       + randomText(1 << 20, 2)
+            << QStringLiteral("{\"filter_confirm\":1,\"filter_return\":1,") + randomText(1 << 20, 2)
             << leave << leave;
     QTest::newRow("megabyte string member")
             << QStringLiteral("{\"x\":\"") + QString(1 << 20, QLatin1Char('a'))
