@@ -5,4 +5,10 @@ cd "$(dirname "$0")"
 ./setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" build/tools/fbdview/fbdview "$@"
+# With arguments, they go to fbdview; without, it describes the block and pictures it.
+if [ $# -gt 0 ]; then
+    exec build/bin/fbdview "$@"
+fi
+build/bin/fbdview describe
+build/bin/fbdview render --out build/pictures
+echo "run.sh: the icon and the dialogs, as pictures, are in build/pictures/"

@@ -31,7 +31,7 @@
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
         <source>过滤已复归</source>
-        <translation>Filter returned</translation>
+        <translation>Filter returned to normal</translation>
     </message>
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
@@ -79,12 +79,12 @@
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
         <source>最大值为14400！！！</source>
-        <translation>The maximum is 14400!</translation>
+        <translation>The maximum value is 14400.</translation>
     </message>
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
         <source>最小值为0！！！</source>
-        <translation>The minimum is 0!</translation>
+        <translation>The minimum value is 0.</translation>
     </message>
 </context>
 <context>
@@ -102,7 +102,7 @@
     <message>
         <location filename="../dialogs/filterstyledlg.ui"/>
         <source>过滤已复归</source>
-        <translation>Filter returned</translation>
+        <translation>Filter returned to normal</translation>
     </message>
 </context>
 <context>

@@ -1,70 +1,322 @@
-// fbdview: loads an FBD block plug-in as a host does and prints what its block declares.
-#include <cblock.h>
+// fbdview: a reference host that loads FBD block plug-ins as an editor does, to describe,
+// check, edit, picture and vet their blocks from the command line.
+#include "catalogues.h"
+#include "check.h"
+#include "conform.h"
+#include "describe.h"
+#include "output.h"
+#include "pluginfinder.h"
+#include "render.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QMetaProperty>
-#include <QPluginLoader>
-#include <QTextStream>
+#include <QHash>
 
-#include <memory>
+#include <climits>
 
 namespace {
-QString defaultPluginDir()
+const char kDescription[] = R"(Loads FBD block plug-ins as a host does.
+
+Commands:
+  list              one line per block plug-in found: file, class, type key, name
+  describe          what a new block declares (the default command)
+  check             applies --set values to a new block and prints its messages and
+                    its check; with --batch FILE, checks each JSON Lines object
+  edit [PARAM]      opens the block's editor and prints the parameters when it closes
+  render --out DIR  writes pictures of the icon and of each editor into DIR
+  conform FILE...   checks plug-in files against the host contract
+
+Without --plugin, block plug-ins are looked for in FBD_PLUGIN_PATH (colon-separated),
+else in the build tree's plugins folder, else in the installed plug-in folder.
+Exit status: 0 when all is well, 1 for refused values, failed checks or FAIL findings,
+2 for usage and loading errors.)";
+
+struct Command
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../plugins"));
+    QStringList options;
+    int minArguments;
+    int maxArguments;
+};
+
+const QHash<QString, Command> &commands()
+{
+    static const QStringList common{
+            QStringLiteral("plugin"), QStringLiteral("type"), QStringLiteral("lang")};
+    static const QHash<QString, Command> table{
+            {QStringLiteral("list"), {common, 0, 0}},
+            {QStringLiteral("describe"), {common + QStringList{QStringLiteral("format")}, 0, 0}},
+            {QStringLiteral("check"),
+             {common
+                      + QStringList{QStringLiteral("format"),
+                                    QStringLiteral("set"),
+                                    QStringLiteral("batch")},
+              0,
+              0}},
+            {QStringLiteral("edit"), {common + QStringList{QStringLiteral("set")}, 0, 1}},
+            {QStringLiteral("render"), {common + QStringList{QStringLiteral("out")}, 0, 0}},
+            {QStringLiteral("conform"), {{}, 1, INT_MAX}},
+    };
+    return table;
+}
+
+void setUpParser(QCommandLineParser *parser)
+{
+    parser->setApplicationDescription(QString::fromUtf8(kDescription));
+    // Qt's own help option would also offer Qt's options, which fbdview does not pass on.
+    parser->addOptions({
+            {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help.")},
+            {QStringLiteral("version"), QStringLiteral("Displays the version.")},
+            {QStringLiteral("plugin"),
+             QStringLiteral("The block plug-in file to load."),
+             QStringLiteral("FILE")},
+            {QStringLiteral("type"),
+             QStringLiteral("The type key of the block, when several are found."),
+             QStringLiteral("KEY")},
+            {QStringLiteral("lang"),
+             QStringLiteral("The language of the texts: zh (the source texts, default) or en."),
+             QStringLiteral("LANG"),
+             QStringLiteral("zh")},
+            {QStringLiteral("format"),
+             QStringLiteral("Output of describe (text, json, markdown) or check (text, json)."),
+             QStringLiteral("FORMAT"),
+             QStringLiteral("text")},
+            {QStringLiteral("set"),
+             QStringLiteral("Writes VALUE to the parameter NAME; may be repeated."),
+             QStringLiteral("NAME=VALUE")},
+            {QStringLiteral("batch"),
+             QStringLiteral("For check: JSON Lines of parameter sets, - for standard input."),
+             QStringLiteral("FILE")},
+            {QStringLiteral("out"),
+             QStringLiteral("For render: the folder to write into."),
+             QStringLiteral("DIR")},
+    });
+    parser->addPositionalArgument(QStringLiteral("command"),
+                                  QStringLiteral("list, describe, check, edit, render or conform."),
+                                  QStringLiteral("[command]"));
+}
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// The offscreen platform notes for every dialog shown that it cannot pass size hints on;
+// that says nothing about the block and would bury what does.
+void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    defaultMessageHandler(type, context, message);
+}
+
+QString commandOf(const QCommandLineParser &parser)
+{
+    return parser.positionalArguments().value(0, QStringLiteral("describe"));
+}
+
+// Every command but edit works without a screen. A platform that cannot start would abort
+// the program, so offscreen stands behind it and the program can say what went wrong.
+bool choosePlatform(bool needsDisplay, bool *fellBack)
+{
+    *fellBack = false;
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty()) {
+        if (!needsDisplay) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return true;
+        }
+        const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+        if (!x11 && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            printError(QStringLiteral(
+                    "edit needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set"));
+            return false;
+        }
+        platform = x11 ? "xcb" : "wayland";
+    }
+    if (!platform.contains("offscreen")) {
+        qputenv("QT_QPA_PLATFORM", platform + ";offscreen");
+        *fellBack = true;
+    }
+    return true;
+}
+
+bool hasNoDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool checkUsage(const QCommandLineParser &parser, QString *error)
+{
+    const QString command = commandOf(parser);
+    const auto found = commands().constFind(command);
+    if (found == commands().constEnd()) {
+        *error = QStringLiteral("unknown command %1; the commands are list, describe, check, edit, "
+                                "render and conform")
+                         .arg(quoted(command));
+        return false;
+    }
+    for (const QString &option : parser.optionNames()) {
+        const QString name = option.size() == 1 ? QString() : option;
+        if (!name.isEmpty() && !found->options.contains(name)) {
+            *error = QStringLiteral("--%1 does not apply to %2").arg(name, command);
+            return false;
+        }
+    }
+    const int arguments = qMax(0, parser.positionalArguments().size() - 1);
+    if (arguments > found->maxArguments) {
+        *error = QStringLiteral("%1 takes no argument %2")
+                         .arg(command,
+                              quoted(parser.positionalArguments().value(found->maxArguments + 1)));
+        return false;
+    }
+    if (arguments < found->minArguments) {
+        *error = QStringLiteral("%1 needs the plug-in files to check").arg(command);
+        return false;
+    }
+
+    const QString format = parser.value(QStringLiteral("format"));
+    const QStringList formats
+            = command == QLatin1String("describe")
+                      ? QStringList{QStringLiteral("text"),
+                                    QStringLiteral("json"),
+                                    QStringLiteral("markdown")}
+                      : QStringList{QStringLiteral("text"), QStringLiteral("json")};
+    if (!formats.contains(format)) {
+        *error = QStringLiteral("--format %1: %2 writes %3")
+                         .arg(quoted(format), command, formats.join(QStringLiteral(", ")));
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("batch"))
+        && (parser.isSet(QStringLiteral("set")) || parser.isSet(QStringLiteral("format")))) {
+        *error = QStringLiteral("--batch writes JSON Lines and takes its values from the file, "
+                                "so it goes with neither --set nor --format");
+        return false;
+    }
+    if (command == QLatin1String("render") && parser.value(QStringLiteral("out")).isEmpty()) {
+        *error = QStringLiteral("render needs --out DIR");
+        return false;
+    }
+    return true;
+}
+
+int listPlugins(const QString &file, const QString &type)
+{
+    QVector<BlockPlugin> plugins;
+    QStringList errors;
+    if (!file.isEmpty()) {
+        BlockPlugin plugin;
+        QString error;
+        if (PluginFinder::load(file, &plugin, &error))
+            plugins.append(plugin);
+        else
+            errors.append(error);
+    } else {
+        plugins = PluginFinder::findAll(&errors);
+        if (plugins.isEmpty() && errors.isEmpty())
+            errors.append(QStringLiteral("no block plug-in in %1")
+                                  .arg(PluginFinder::folders().join(QLatin1Char(':'))));
+    }
+    for (const BlockPlugin &plugin : plugins) {
+        if (type.isEmpty() || plugin.typeKey == type)
+            printLine(QStringList{plugin.file, plugin.className, plugin.typeKey, plugin.displayName}
+                              .join(QLatin1Char('\t')));
+    }
+    for (const QString &error : errors)
+        printError(error);
+    return errors.isEmpty() ? ExitOk : ExitUsage;
+}
+
+int run(const QCommandLineParser &parser, const QString &command)
+{
+    if (command == QLatin1String("conform"))
+        return conformFiles(parser.positionalArguments().mid(1));
+
+    // Blocks translate their texts when they are made, so the catalogues come first.
+    Catalogues catalogues;
+    QString error;
+    if (!catalogues.install(parser.value(QStringLiteral("lang")), &error)) {
+        printError(QStringLiteral("--lang: ") + error);
+        return ExitUsage;
+    }
+
+    const QString file = parser.value(QStringLiteral("plugin"));
+    const QString type = parser.value(QStringLiteral("type"));
+    if (command == QLatin1String("list"))
+        return listPlugins(file, type);
+
+    BlockPlugin plugin;
+    QStringList warnings;
+    const bool chosen = PluginFinder::choose(file, type, &plugin, &error, &warnings);
+    for (const QString &warning : warnings)
+        printError(QStringLiteral("skipped ") + warning);
+    if (!chosen) {
+        printError(error);
+        return ExitUsage;
+    }
+
+    const QString format = parser.value(QStringLiteral("format"));
+    const QStringList assignments = parser.values(QStringLiteral("set"));
+    if (command == QLatin1String("describe"))
+        return describeBlock(plugin, format);
+    if (command == QLatin1String("check") && parser.isSet(QStringLiteral("batch")))
+        return checkBatch(plugin, parser.value(QStringLiteral("batch")));
+    if (command == QLatin1String("check"))
+        return checkBlock(plugin, assignments, format);
+    if (command == QLatin1String("edit"))
+        return editBlock(plugin, parser.positionalArguments().value(1), assignments);
+    return renderBlock(plugin, parser.value(QStringLiteral("out")));
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("fbdview"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
 
+    // The command decides the window system, which is chosen before the application exists.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Loads an FBD block plug-in and describes its block."));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("plugin"), QStringLiteral("Block plug-in file."), QStringLiteral("FILE")});
-    parser.process(app);
+    setUpParser(&parser);
+    const bool parsed = parser.parse(arguments);
+    const bool help
+            = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
+    bool fellBack = false;
+    if (!choosePlatform(parsed && !help && commandOf(parser) == QLatin1String("edit"), &fellBack))
+        return ExitUsage;
 
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Qt would take options such as --plugin and --style for itself; fbdview's are its own.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    defaultMessageHandler = qInstallMessageHandler(filterMessages);
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("fbdview"));
+    QApplication::setApplicationVersion(QStringLiteral(FBDVIEW_VERSION));
 
-    QString file = parser.value(QStringLiteral("plugin"));
-    if (file.isEmpty())
-        file = QDir(defaultPluginDir()).absoluteFilePath(QStringLiteral("libalarmdelay.so"));
-
-    QPluginLoader loader(file);
-    if (loader.metaData().value(QLatin1String("IID")).toString() != QLatin1String(CBlock_iid)) {
-        err << "fbdview: " << file << " is not an FBD block plug-in\n";
-        return 2;
+    if (!parsed) {
+        printError(parser.errorText() + QStringLiteral("; see fbdview --help"));
+        return ExitUsage;
     }
-    CBlock *root = qobject_cast<CBlock *>(loader.instance());
-    if (!root) {
-        err << "fbdview: cannot load " << file << ": " << loader.errorString() << "\n";
-        return 2;
+    if (parser.isSet(QStringLiteral("help"))) {
+        printLine(parser.helpText());
+        return ExitOk;
     }
-    std::unique_ptr<CBlock> block(qobject_cast<CBlock *>(root->metaObject()->newInstance()));
-    if (!block) {
-        err << "fbdview: " << file << " cannot create a block\n";
-        return 2;
+    if (parser.isSet(QStringLiteral("version"))) {
+        printLine(QStringLiteral("fbdview ") + QApplication::applicationVersion());
+        return ExitOk;
+    }
+    QString error;
+    if (!checkUsage(parser, &error)) {
+        printError(error);
+        return ExitUsage;
     }
 
-    out << "type: " << block->blockType() << "\n";
-    out << "name: " << block->blockShowName() << "\n";
-    for (const CPort &port : block->inPorts())
-        out << "input: " << port.name() << " (" << int(port.dataType()) << ") " << port.showName() << "\n";
-    for (const CPort &port : block->outPorts())
-        out << "output: " << port.name() << " (" << int(port.dataType()) << ") " << port.showName() << "\n";
-    const QMetaObject *mo = block->metaObject();
-    for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        out << "parameter: " << p.name() << " = " << p.read(block.get()).toString() << " ("
-            << block->paramShowName(QString::fromLatin1(p.name())) << ")\n";
+    const QString command = commandOf(parser);
+    if (command == QLatin1String("edit") && hasNoDisplay()) {
+        printError(fellBack ? QStringLiteral("edit needs a display, and %1 cannot be opened")
+                                      .arg(quoted(qEnvironmentVariable("DISPLAY")))
+                            : QStringLiteral("edit needs a display, not the %1 platform")
+                                      .arg(QGuiApplication::platformName()));
+        return ExitUsage;
     }
-    for (const QByteArray &name : block->dynamicPropertyNames())
-        out << "property: " << name << " = " << block->property(name).toString() << "\n";
-    out << "check: " << block->checkParams() << "\n";
-    return 0;
+    const int result = run(parser, command);
+    flushOutput();
+    return result;
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cblock.h>
+
+#include <QPixmap>
+
+// A small block that keeps the host contract; each broken plug-in spoils it in one way.
+class SampleBlock : public CBlock
+{
+    Q_OBJECT
+    Q_PROPERTY(int Level READ getLevel WRITE setLevel USER true)
+
+public:
+    SampleBlock()
+    {
+        setProperty("_ShowName", blockShowName());
+        setProperty("_ValueEditType_Level", 1);
+    }
+
+    QString blockType() const override { return QStringLiteral("sample"); }
+    QString blockShowName() const override { return QStringLiteral("Sample"); }
+    QString paramShowName(const QString &name) const override
+    {
+        return name == QLatin1String("Level") ? QStringLiteral("Sample level") : name;
+    }
+    QString checkParams() const override { return QString(); }
+    void editParam(const QString &) override {}
+    QIcon blockIcon() const override
+    {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::darkGreen);
+        return QIcon(pixmap);
+    }
+
+    int getLevel() const { return m_level; }
+    void setLevel(int level) { m_level = level; }
+
+private:
+    int m_level = 0;
+};

@@ -1,0 +1,65 @@
+// Runs the built fbdview as a person runs it and keeps what it said.
+#pragma once
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+struct FbdviewRun
+{
+    int exitCode = -1;
+    // Killed by a signal or still running at the time limit.
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+
+    QStringList outLines() const
+    {
+        return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The lines of standard error that fbdview wrote itself, without Qt's own notices.
+    QStringList errorLines() const
+    {
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(err).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("fbdview: ")))
+                lines.append(line);
+        }
+        return lines;
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+inline FbdviewRun runFbdview(const QStringList &arguments,
+                             const QByteArray &input = QByteArray(),
+                             QProcessEnvironment environment
+                             = QProcessEnvironment::systemEnvironment())
+{
+    FbdviewRun run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FBDVIEW_PATH), arguments);
+    if (!process.waitForStarted()) {
+        run.crashed = true;
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// The broken plug-in fixture called name.
+inline QString brokenPlugin(const char *name)
+{
+    return QStringLiteral(BROKEN_PLUGIN_DIR "/lib%1.so").arg(QLatin1String(name));
+}

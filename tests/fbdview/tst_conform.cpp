@@ -1,0 +1,101 @@
+#include "fbdviewprocess.h"
+
+#include <QTest>
+
+// fbdview conform: our plug-in keeps the host contract, and each broken plug-in fails the
+// one check that it breaks, with a reason, and no other.
+class ConformTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void conform_data();
+    void conform();
+    void severalFiles();
+};
+
+void ConformTest::conform_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("alarm delay") << QStringLiteral(ALARMDELAY_PLUGIN_PATH) << QString();
+    QTest::newRow("wrong identifier")
+            << brokenPlugin("wrongidentifierblock")
+            << "FAIL identifier: the metadata has \"FBD Interface/0.9\", not \"FBD Interface/1.0\"";
+    QTest::newRow("no invokable constructor") << brokenPlugin("noconstructorblock")
+                                              << "FAIL constructor: NoConstructorBlock has no "
+                                                 "invokable constructor without arguments";
+    QTest::newRow("parameter without editor kind")
+            << brokenPlugin("noeditorkindblock")
+            << "FAIL parameter Gain: no editor kind (_ValueEditType_Gain is not set)";
+    QTest::newRow("no icon") << brokenPlugin("noiconblock")
+                             << "FAIL blockIcon: blockIcon() is a null icon";
+    QTest::newRow("not a plug-in") << QStringLiteral(FBDVIEW_PATH) << "FAIL loads: ";
+    // What the plug-in's own code does to the process ends the run with a finding, not a core.
+    QTest::newRow("crash") << brokenPlugin("crashingblock")
+                           << "FAIL checkParams: crashed (segmentation fault)";
+    QTest::newRow("hang") << brokenPlugin("hangingblock")
+                          << "FAIL blockIcon: did not return within 10 s";
+}
+
+void ConformTest::conform()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, failure);
+
+    const FbdviewRun run = runFbdview({"conform", file});
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, failure.isEmpty() ? 0 : 1);
+    const QStringList lines = run.outLines();
+    QCOMPARE(lines.value(0), file);
+
+    QStringList failures;
+    QStringList passed;
+    for (const QString &line : lines.mid(1)) {
+        const QString finding = line.simplified();
+        if (finding.startsWith(QLatin1String("FAIL ")))
+            failures.append(finding);
+        else if (finding.startsWith(QLatin1String("ok ")))
+            passed.append(finding.section(QLatin1Char(':'), 0, 0));
+        else
+            QVERIFY2(finding.startsWith(QLatin1String("warn ")), qPrintable(line));
+    }
+    if (failure.isEmpty()) {
+        QCOMPARE(failures, QStringList());
+        QCOMPARE(passed,
+                 (QStringList{"ok loads",
+                              "ok identifier",
+                              "ok interface",
+                              "ok constructor",
+                              "ok newInstance",
+                              "ok blockType",
+                              "ok blockShowName",
+                              "ok parameter DelayTime",
+                              "ok parameter Filter",
+                              "ok rewrite",
+                              "ok blockIcon",
+                              "ok checkParams"}));
+        return;
+    }
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
+}
+
+void ConformTest::severalFiles()
+{
+    // A file that cannot be read outranks a failed check; the others are still checked.
+    const FbdviewRun run = runFbdview({"conform",
+                                       brokenPlugin("noiconblock"),
+                                       "/nonexistent/libblock.so",
+                                       QStringLiteral(ALARMDELAY_PLUGIN_PATH)});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errorLines(),
+             QStringList{"fbdview: cannot read /nonexistent/libblock.so: no such file"});
+    const QStringList lines = run.outLines();
+    QVERIFY(lines.contains(brokenPlugin("noiconblock")));
+    QVERIFY(lines.contains(QStringLiteral(ALARMDELAY_PLUGIN_PATH)));
+}
+
+QTEST_MAIN(ConformTest)
+#include "tst_conform.moc"

@@ -1,0 +1,473 @@
+#include "fbdviewprocess.h"
+#include "modaldialoghelper.h"
+
+#include <cblock.h>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QPluginLoader>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <memory>
+
+// fbdview as people use it: what it prints, the exit codes, and the pictures it writes.
+class FbdviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void describeJson_data();
+    void describeJson();
+    void describeMarkdown_data();
+    void describeMarkdown();
+    void check_data();
+    void check();
+    void batch_data();
+    void batch();
+    void batchFile();
+    void batchStreams();
+    void usageErrors_data();
+    void usageErrors();
+    void pluginFolders();
+    void render_data();
+    void render();
+
+private:
+    QStringList withPlugin(QStringList arguments) const
+    {
+        return arguments << QStringLiteral("--plugin") << QStringLiteral(ALARMDELAY_PLUGIN_PATH);
+    }
+    QTemporaryDir m_scratch;
+};
+
+void FbdviewTest::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+}
+
+void FbdviewTest::describeJson_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<QString>("enable");
+    QTest::addColumn<QString>("delayLabel");
+    QTest::addColumn<QString>("filterLabel");
+    QTest::addColumn<QString>("check");
+
+    QTest::newRow("source texts") << "zh"
+                                  << "告警延迟"
+                                  << "告警"
+                                  << "使能"
+                                  << "延迟时间(s)"
+                                  << "过滤配置"
+                                  << "过滤配置不能为空";
+    QTest::newRow("english") << "en"
+                             << "Alarm Delay"
+                             << "Alarm"
+                             << "Enable"
+                             << "Delay time (s)"
+                             << "Filter configuration"
+                             << "The filter configuration must not be empty";
+}
+
+void FbdviewTest::describeJson()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(QString, alarm);
+    QFETCH(QString, enable);
+    QFETCH(QString, delayLabel);
+    QFETCH(QString, filterLabel);
+    QFETCH(QString, check);
+
+    // Options stand before and after the command alike.
+    const FbdviewRun run
+            = runFbdview(withPlugin({"--lang", language, "describe", "--format", "json"}));
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject d = run.json();
+
+    QCOMPARE(d["type"].toString(), QStringLiteral("alarmdelay"));
+    QCOMPARE(d["name"].toString(), name);
+    QCOMPARE(d["class"].toString(), QStringLiteral("AlarmDelayPlugin"));
+    QCOMPARE(d["plugin"].toString(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    QCOMPARE(d["icon"].toObject(), (QJsonObject{{"width", 30}, {"height", 30}}));
+    auto port = [](const char *portName, int dataType, const QString &label) {
+        return QJsonObject{{"name", portName}, {"dataType", dataType}, {"label", label}};
+    };
+    QCOMPARE(d["inputs"].toArray(), (QJsonArray{port("I1", 4, alarm), port("IL", 2, enable)}));
+    QCOMPARE(d["outputs"].toArray(), (QJsonArray{port("O1", 4, alarm), port("OL", 2, enable)}));
+    const QJsonArray parameters{QJsonObject{{"name", "DelayTime"},
+                                            {"label", delayLabel},
+                                            {"type", "int"},
+                                            {"value", 120},
+                                            {"editor", 1}},
+                                QJsonObject{{"name", "Filter"},
+                                            {"label", filterLabel},
+                                            {"type", "QString"},
+                                            {"value", ""},
+                                            {"editor", 6}}};
+    QCOMPARE(d["parameters"].toArray(), parameters);
+    QCOMPARE(d["dynamicProperties"].toObject(),
+             (QJsonObject{{"_ShowName", name},
+                          {"_ValueEditType_DelayTime", 1},
+                          {"_ValueEditType_Filter", 6}}));
+    QCOMPARE(d["check"].toString(), check);
+}
+
+void FbdviewTest::describeMarkdown_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("source texts") << "zh"
+                                  << QStringList{
+                                             "# 告警延迟",
+                                             "## 参数",
+                                             "| `I1` | 4 | 告警 |",
+                                             "| `DelayTime` | 延迟时间(s) | `int` | `120` | 1 |",
+                                             "新块报告：过滤配置不能为空"};
+    QTest::newRow("english")
+            << "en"
+            << QStringList{"# Alarm Delay",
+                           "## Parameters",
+                           "| `I1` | 4 | Alarm |",
+                           "| `DelayTime` | Delay time (s) | `int` | `120` | 1 |",
+                           "A new block reports: The filter configuration must not be empty"};
+}
+
+void FbdviewTest::describeMarkdown()
+{
+    QFETCH(QString, language);
+    QFETCH(QStringList, lines);
+
+    const FbdviewRun run
+            = runFbdview(withPlugin({"describe", "--format", "markdown", "--lang", language}));
+    QCOMPARE(run.exitCode, 0);
+    const QStringList page = run.outLines();
+    for (const QString &line : lines)
+        QVERIFY2(page.contains(line), qPrintable(line));
+}
+
+void FbdviewTest::check_data()
+{
+    QTest::addColumn<QStringList>("sets");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<int>("delayTime");
+    QTest::addColumn<QString>("check");
+
+    const QString filter = QStringLiteral("Filter={\"filter_confirm\":1,\"filter_return\":0}");
+    QTest::newRow("valid") << QStringList{filter, "DelayTime=300"} << 0 << QByteArray("[]") << 300
+                           << "";
+    QTest::newRow("both bounds") << QStringList{filter, "DelayTime=14400", "DelayTime=0"} << 0
+                                 << QByteArray("[]") << 0 << "";
+    QTest::newRow("new block") << QStringList{} << 1 << QByteArray("[]") << 120
+                               << "过滤配置不能为空";
+    QTest::newRow("above the range")
+            << QStringList{filter, "DelayTime=14401"} << 1
+            << QByteArray(
+                       R"([{"parameter":"DelayTime","value":14401,"message":"最大值为14400！！！"}])")
+            << 120 << "";
+    // Each refusal is kept with its own write, in order, and the later valid write still counts.
+    QTest::newRow("refusals in order")
+            << QStringList{"DelayTime=-1", "DelayTime=99999", "DelayTime=7"} << 1
+            << QByteArray(
+                       R"([{"parameter":"DelayTime","value":-1,"message":"最小值为0！！！"},)"
+                       R"({"parameter":"DelayTime","value":99999,"message":"最大值为14400！！！"}])")
+            << 7 << "过滤配置不能为空";
+}
+
+void FbdviewTest::check()
+{
+    QFETCH(QStringList, sets);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, errors);
+    QFETCH(int, delayTime);
+    QFETCH(QString, check);
+
+    QStringList arguments{"check", "--format", "json"};
+    for (const QString &set : sets)
+        arguments << "--set" << set;
+    const FbdviewRun run = runFbdview(withPlugin(arguments));
+    QCOMPARE(run.exitCode, exitCode);
+    const QJsonObject result = run.json();
+    QCOMPARE(result["errors"].toArray(), QJsonDocument::fromJson(errors).array());
+    QCOMPARE(result["parameters"]["DelayTime"].toInt(), delayTime);
+    QCOMPARE(result["check"].toString(), check);
+    QCOMPARE(result["valid"].toBool(), exitCode == 0);
+}
+
+void FbdviewTest::batch_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("valid") << QByteArray(R"({"DelayTime":14400,"Filter":"x"})")
+                           << QByteArray(R"({"line":1,"valid":true,"errors":[],"check":""})");
+    QTest::newRow("whole number written as decimal")
+            << QByteArray(R"({"DelayTime":3e2,"Filter":"x"})")
+            << QByteArray(R"({"line":1,"valid":true,"errors":[],"check":""})");
+    QTest::newRow("refused")
+            << QByteArray(R"({"DelayTime":-5})")
+            << QByteArray(
+                       R"({"line":1,"valid":false,"check":"过滤配置不能为空",)"
+                       R"("errors":[{"parameter":"DelayTime","value":-5,"message":"最小值为0！！！"}]})");
+    QTest::newRow("unknown parameter")
+            << QByteArray(R"({"DelayTime":5,"Delay":5})")
+            << QByteArray(R"({"line":1,"valid":false,"error":"unknown parameter \"Delay\"; )"
+                          R"(the parameters of AlarmDelayPlugin are DelayTime, Filter"})");
+    // Qt's own conversion would wrap these to 100 and 4; they must be refused as they stand.
+    QTest::newRow("too large for int")
+            << QByteArray(R"({"DelayTime":4294967396})")
+            << QByteArray(R"({"line":1,"valid":false,"error":"DelayTime takes a whole number from )"
+                          R"(-2147483648 to 2147483647 (int), not 4294967396"})");
+    QTest::newRow("number as text")
+            << QByteArray(R"({"DelayTime":"4"})")
+            << QByteArray(R"({"line":1,"valid":false,"error":"DelayTime takes a whole number from )"
+                          R"(-2147483648 to 2147483647 (int), not \"4\""})");
+    QTest::newRow("fraction")
+            << QByteArray(R"({"DelayTime":2.5})")
+            << QByteArray(R"({"line":1,"valid":false,"error":"DelayTime takes a whole number from )"
+                          R"(-2147483648 to 2147483647 (int), not 2.5"})");
+    QTest::newRow("text parameter given a number")
+            << QByteArray(R"({"Filter":1})")
+            << QByteArray(R"({"line":1,"valid":false,"error":"Filter takes a text, not 1"})");
+    QTest::newRow("not an object")
+            << QByteArray(R"([{"DelayTime":5}])")
+            << QByteArray(R"({"line":1,"valid":false,"error":"not a JSON object"})");
+    QTest::newRow("malformed")
+            << QByteArray(R"({"DelayTime":5,})")
+            << QByteArray(
+                       R"({"line":1,"valid":false,"error":"not JSON: object is missing after a comma at character 17"})");
+}
+
+void FbdviewTest::batch()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+
+    const FbdviewRun run = runFbdview(withPlugin({"check", "--batch", "-"}), line + '\n');
+    const QJsonObject result = QJsonDocument::fromJson(expected).object();
+    QCOMPARE(run.exitCode, result["valid"].toBool() ? 0 : 1);
+    QCOMPARE(run.outLines().size(), 1);
+    QCOMPARE(run.json(), result);
+}
+
+void FbdviewTest::batchFile()
+{
+    const QString path = m_scratch.filePath(QStringLiteral("batch.jsonl"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"Filter\":\"x\"}\n"
+               "\n"
+               "   \r\n"
+               "{\"DelayTime\":99999,\"Filter\":\"x\"}\r\n"
+               "{\"Filter\":\"x\"}"); // no line break at the end
+    file.close();
+
+    const FbdviewRun run = runFbdview(withPlugin({"check", "--batch", path}));
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.outLines();
+    QCOMPARE(lines.size(), 3);
+    QVector<int> numbers;
+    QVector<bool> valid;
+    for (const QString &line : lines) {
+        const QJsonObject result = QJsonDocument::fromJson(line.toUtf8()).object();
+        numbers.append(result["line"].toInt());
+        valid.append(result["valid"].toBool());
+    }
+    // Blank lines are skipped but still counted, so the numbers point into the file.
+    QCOMPARE(numbers, (QVector<int>{1, 4, 5}));
+    QCOMPARE(valid, (QVector<bool>{true, false, true}));
+}
+
+void FbdviewTest::batchStreams()
+{
+    // Each answer comes before the next line is written: nothing waits for the end of the input.
+    QProcess process;
+    process.start(QStringLiteral(FBDVIEW_PATH), withPlugin({"check", "--batch", "-"}));
+    QVERIFY(process.waitForStarted());
+    for (int line = 1; line <= 3; ++line) {
+        process.write("{\"DelayTime\":5,\"Filter\":\"x\"}\n");
+        while (!process.canReadLine())
+            QVERIFY(process.waitForReadyRead(10000));
+        QCOMPARE(QJsonDocument::fromJson(process.readLine()).object()["line"].toInt(), line);
+    }
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void FbdviewTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    const QString plugin = QStringLiteral(ALARMDELAY_PLUGIN_PATH);
+    const QString notAPlugin = QStringLiteral(FBDVIEW_PATH);
+    QTest::newRow("unknown parameter")
+            << QStringList{"check", "--set", "Delay=5", "--plugin", plugin}
+            << "unknown parameter \"Delay\"";
+    QTest::newRow("wrapping number")
+            << QStringList{"check", "--set", "DelayTime=4294967396", "--plugin", plugin}
+            << "DelayTime takes a whole number from -2147483648 to 2147483647 (int), not "
+               "\"4294967396\"";
+    QTest::newRow("not a number")
+            << QStringList{"check", "--set", "DelayTime=12s", "--plugin", plugin} << "not \"12s\"";
+    QTest::newRow("no value") << QStringList{"check", "--set", "DelayTime", "--plugin", plugin}
+                              << "expected NAME=VALUE";
+    QTest::newRow("missing batch file")
+            << QStringList{"check", "--batch", "/nonexistent/sets.jsonl", "--plugin", plugin}
+            << "cannot read /nonexistent/sets.jsonl";
+    QTest::newRow("missing plug-in")
+            << QStringList{"describe", "--plugin", "/nonexistent/libblock.so"}
+            << "/nonexistent/libblock.so: no such file";
+    QTest::newRow("not a plug-in")
+            << QStringList{"describe", "--plugin", notAPlugin} << notAPlugin + ": not a Qt plug-in";
+    QTest::newRow("wrong identifier")
+            << QStringList{"describe", "--plugin", brokenPlugin("wrongidentifierblock")}
+            << "the plug-in identifier is \"FBD Interface/0.9\", not \"FBD Interface/1.0\"";
+    QTest::newRow("type not in the file")
+            << QStringList{"describe", "--type", "other", "--plugin", plugin}
+            << "the type key is \"alarmdelay\", not \"other\"";
+    QTest::newRow("unknown command") << QStringList{"show"} << "unknown command \"show\"";
+    QTest::newRow("option of another command")
+            << QStringList{"describe", "--out", "x"} << "--out does not apply to describe";
+    QTest::newRow("format") << QStringList{"check", "--format", "markdown"}
+                            << "--format \"markdown\": check writes text, json";
+    QTest::newRow("unknown language")
+            << QStringList{"describe", "--lang", "../../etc", "--plugin", plugin}
+            << "\"../../etc\" is not a language";
+    QTest::newRow("language without catalogue")
+            << QStringList{"describe", "--lang", "de", "--plugin", plugin}
+            << "no catalogue for the language \"de\"";
+    QTest::newRow("edit offscreen") << QStringList{"edit", "--plugin", plugin}
+                                    << "edit needs a display, not the offscreen platform";
+    QTest::newRow("render into a file")
+            << QStringList{"render", "--out", notAPlugin + "/pictures", "--plugin", plugin}
+            << "cannot create the folder " + notAPlugin + "/pictures";
+    QTest::newRow("render without folder") << QStringList{"render"} << "render needs --out DIR";
+    QTest::newRow("unknown option")
+            << QStringList{"describe", "--colour"} << "Unknown option 'colour'";
+}
+
+void FbdviewTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const FbdviewRun run = runFbdview(arguments);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+    const QStringList errors = run.errorLines();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
+}
+
+void FbdviewTest::pluginFolders()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+    // Without FBD_PLUGIN_PATH the program in the build tree uses the build tree's plug-ins.
+    environment.remove(QStringLiteral("FBD_PLUGIN_PATH"));
+    FbdviewRun run = runFbdview({"list"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines(),
+             QStringList{QStringLiteral(ALARMDELAY_PLUGIN_PATH
+                                        "\tAlarmDelayPlugin\talarmdelay\t告警延迟")});
+
+    // The folders of FBD_PLUGIN_PATH are searched in order; files with another identifier
+    // are not block plug-ins and are passed over.
+    const QString pluginDir = QFileInfo(QStringLiteral(ALARMDELAY_PLUGIN_PATH)).path();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
+                       QStringLiteral(BROKEN_PLUGIN_DIR) + QStringLiteral("::") + pluginDir);
+    run = runFbdview({"list", "--lang", "en"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QStringList keys;
+    for (const QString &line : run.outLines())
+        keys.append(line.section(QLatin1Char('\t'), 1, 3));
+    QCOMPARE(keys,
+             (QStringList{"CrashingBlock\tsample\tSample",
+                          "HangingBlock\tsample\tSample",
+                          "NoConstructorBlock\tsample\tSample",
+                          "NoEditorKindBlock\tsample\tSample",
+                          "NoIconBlock\tsample\tSample",
+                          "AlarmDelayPlugin\talarmdelay\tAlarm Delay"}));
+
+    run = runFbdview({"describe"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errorLines().size(), 1);
+    QVERIFY(run.errorLines().first().contains("several block types"));
+
+    run = runFbdview(
+            {"describe", "--type", "alarmdelay", "--format", "json"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.json()["plugin"].toString(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+}
+
+void FbdviewTest::render_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("source texts") << "zh";
+    QTest::newRow("english") << "en";
+}
+
+void FbdviewTest::render()
+{
+    QFETCH(QString, language);
+
+    const QString folder = m_scratch.filePath(QStringLiteral("render-") + language + "/new");
+    const FbdviewRun run = runFbdview(withPlugin({"render", "--lang", language, "--out", folder}));
+    QCOMPARE(run.exitCode, 0);
+    const QStringList names{"alarmdelay-icon.png",
+                            "alarmdelay-edit.png",
+                            "alarmdelay-edit-DelayTime.png",
+                            "alarmdelay-edit-Filter.png"};
+    QStringList expected;
+    for (const QString &name : names)
+        expected.append(folder + QLatin1Char('/') + name);
+    QCOMPARE(run.outLines(), expected);
+
+    const QImage icon(expected[0]);
+    QCOMPARE(icon.size(), QSize(30, 30));
+
+    // Each picture has the size of the dialog as a host shows it, in the same language.
+    QTranslator translator;
+    if (language == QLatin1String("en")) {
+        QVERIFY(translator.load(QStringLiteral("alarmdelay_en"), QStringLiteral(TRANSLATIONS_DIR)));
+        QCoreApplication::installTranslator(&translator);
+    }
+    QPluginLoader loader(QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    auto *root = qobject_cast<CBlock *>(loader.instance());
+    QVERIFY(root);
+    for (int i = 1; i < names.size(); ++i) {
+        std::unique_ptr<CBlock> block(qobject_cast<CBlock *>(root->metaObject()->newInstance()));
+        QSize shown;
+        ModalDialogHelper helper([&shown](QDialog *dialog) {
+            shown = dialog->size();
+            dialog->reject();
+        });
+        helper.arm();
+        block->editParam(i == 1 ? QString() : names[i].section('-', 2).chopped(4));
+        QVERIFY(helper.succeeded());
+
+        const QImage picture(expected[i]);
+        QCOMPARE(picture.size(), shown);
+        // A dialog drawn with its widgets has many colours, a blank one only its background.
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                colours.insert(picture.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 16, qPrintable(names[i]));
+    }
+    QCoreApplication::removeTranslator(&translator);
+}
+
+QTEST_MAIN(FbdviewTest)
+#include "tst_fbdview.moc"

@@ -1,0 +1,388 @@
+#include "conform.h"
+
+#include "catalogues.h"
+#include "checkguard.h"
+#include "describe.h"
+#include "output.h"
+#include "parameterwriter.h"
+
+#include <cblock.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+class Findings
+{
+public:
+    void ok(const QString &check, const QString &reason)
+    {
+        print(QStringLiteral("ok"), check, reason);
+    }
+    void warn(const QString &check, const QString &reason)
+    {
+        print(QStringLiteral("warn"), check, reason);
+    }
+    void fail(const QString &check, const QString &reason)
+    {
+        m_failed = true;
+        print(QStringLiteral("FAIL"), check, reason);
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    static void print(const QString &status, const QString &check, const QString &reason)
+    {
+        printLine(QStringLiteral("  %1 %2: %3").arg(status.leftJustified(4), check, reason));
+        // A plug-in that crashes later must not take the findings so far with it.
+        flushOutput();
+    }
+
+    bool m_failed = false;
+};
+
+// The block that a check works on: a new one when the class can make one, else the root.
+class TestBlock
+{
+public:
+    TestBlock(CBlock *root, bool canCreate)
+    {
+        if (canCreate) {
+            QObject *object = root->metaObject()->newInstance();
+            m_owned.reset(qobject_cast<CBlock *>(object));
+            if (!m_owned)
+                delete object;
+        }
+        m_block = m_owned ? m_owned.get() : root;
+    }
+    CBlock *operator->() const { return m_block; }
+    CBlock *get() const { return m_block; }
+
+private:
+    std::unique_ptr<CBlock> m_owned;
+    CBlock *m_block;
+};
+
+struct Sample
+{
+    QString language;
+    QString type;
+    QString showName;
+    QString showNameProperty;
+};
+
+QString listOf(const QStringList &items)
+{
+    return items.join(QStringLiteral(", "));
+}
+
+bool checkConstructor(const QMetaObject *metaObject, Findings *findings)
+{
+    const QString className = QString::fromUtf8(metaObject->className());
+    bool hidden = false;
+    for (int i = 0; i < metaObject->constructorCount(); ++i) {
+        const QMetaMethod constructor = metaObject->constructor(i);
+        if (constructor.parameterCount() != 0)
+            continue;
+        if (constructor.access() == QMetaMethod::Public) {
+            findings->ok(QStringLiteral("constructor"),
+                         QStringLiteral("%1() is a public invokable constructor").arg(className));
+            return true;
+        }
+        hidden = true;
+    }
+    findings->fail(
+            QStringLiteral("constructor"),
+            hidden ? QStringLiteral("the invokable constructor %1() is not public").arg(className)
+                   : QStringLiteral("%1 has no invokable constructor without arguments")
+                             .arg(className));
+    return false;
+}
+
+void checkNewInstance(CBlock *root, Findings *findings)
+{
+    const QString check = QStringLiteral("newInstance");
+    QObject *first = root->metaObject()->newInstance();
+    QObject *second = root->metaObject()->newInstance();
+    QString problem;
+    if (!first || !second)
+        problem = QStringLiteral("newInstance() gave no object");
+    else if (first == root || second == root)
+        problem = QStringLiteral("newInstance() gave the root instance");
+    else if (first == second)
+        problem = QStringLiteral("newInstance() gave the same object twice");
+    else if (!qobject_cast<CBlock *>(first))
+        problem = QStringLiteral("the new object does not cast to CBlock");
+    else if (first->parent())
+        problem = QStringLiteral("the new block has a parent of class %1")
+                          .arg(QString::fromUtf8(first->parent()->metaObject()->className()));
+
+    QPointer<QObject> rootGuard(root);
+    QPointer<QObject> secondGuard(second);
+    if (first != root)
+        delete first;
+    if (problem.isEmpty() && (!rootGuard || !secondGuard))
+        problem = QStringLiteral("deleting one block destroyed another");
+    if (secondGuard && second != root && second != first)
+        delete second;
+
+    if (problem.isEmpty())
+        findings->ok(check,
+                     QStringLiteral("newInstance() gives independent blocks without a parent"));
+    else
+        findings->fail(check, problem);
+}
+
+void checkNames(CBlock *root, bool canCreate, Findings *findings)
+{
+    QVector<Sample> samples{{QStringLiteral("root instance"),
+                             root->blockType(),
+                             root->blockShowName(),
+                             root->property("_ShowName").toString()}};
+    QStringList languages{QStringLiteral("source")};
+    if (canCreate) {
+        auto sample = [&](const QString &language) {
+            TestBlock block(root, true);
+            samples.append({language,
+                            block->blockType(),
+                            block->blockShowName(),
+                            block->property("_ShowName").toString()});
+        };
+        sample(QStringLiteral("source language"));
+        for (const QString &language : Catalogues::languages()) {
+            Catalogues catalogues;
+            QString error;
+            if (!catalogues.install(language, &error))
+                continue;
+            sample(QStringLiteral("language ") + language);
+            languages.append(language);
+        }
+    }
+
+    QStringList typeProblems;
+    QStringList nameProblems;
+    for (const Sample &sample : samples) {
+        if (sample.type.isEmpty())
+            typeProblems.append(QStringLiteral("empty for the %1").arg(sample.language));
+        else if (sample.type != samples.first().type)
+            typeProblems.append(
+                    QStringLiteral("%1 for the %2").arg(quoted(sample.type), sample.language));
+        if (sample.showName.isEmpty())
+            nameProblems.append(QStringLiteral("empty for the %1").arg(sample.language));
+        else if (sample.showName != sample.showNameProperty)
+            nameProblems.append(QStringLiteral("%1 but _ShowName is %2 for the %3")
+                                        .arg(quoted(sample.showName),
+                                             quoted(sample.showNameProperty),
+                                             sample.language));
+    }
+
+    const QString where = QStringLiteral("every instance and language (%1)").arg(listOf(languages));
+    if (!typeProblems.isEmpty())
+        findings->fail(QStringLiteral("blockType"),
+                       QStringLiteral("%1 for the root instance, but %2")
+                               .arg(quoted(samples.first().type), listOf(typeProblems)));
+    else if (!canCreate)
+        findings->warn(QStringLiteral("blockType"),
+                       QStringLiteral("%1, but only the root instance could be checked")
+                               .arg(quoted(samples.first().type)));
+    else
+        findings->ok(QStringLiteral("blockType"),
+                     QStringLiteral("%1 for %2").arg(quoted(samples.first().type), where));
+
+    if (!nameProblems.isEmpty())
+        findings->fail(QStringLiteral("blockShowName"), listOf(nameProblems));
+    else
+        findings->ok(QStringLiteral("blockShowName"),
+                     QStringLiteral("equals _ShowName for %1")
+                             .arg(canCreate ? where : QStringLiteral("the root instance")));
+}
+
+void checkParameters(CBlock *block, Findings *findings)
+{
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    if (parameters.isEmpty()) {
+        findings->warn(QStringLiteral("parameters"),
+                       QStringLiteral("the class declares no user properties"));
+        return;
+    }
+    for (const QMetaProperty &property : parameters) {
+        const QString name = QString::fromUtf8(property.name());
+        const QString check = QStringLiteral("parameter ") + name;
+        const QString editorName = QStringLiteral("_ValueEditType_") + name;
+        const QVariant editor = block->property(editorName.toUtf8().constData());
+        const QString label = block->paramShowName(name);
+
+        QStringList problems;
+        if (!property.isReadable())
+            problems.append(QStringLiteral("not readable"));
+        if (!property.isWritable())
+            problems.append(QStringLiteral("not writable"));
+        bool isNumber = false;
+        editor.toInt(&isNumber);
+        if (!editor.isValid())
+            problems.append(QStringLiteral("no editor kind (%1 is not set)").arg(editorName));
+        else if (!isNumber)
+            problems.append(QStringLiteral("the editor kind %1 is %2, not a number")
+                                    .arg(editorName, quoted(editor.toString())));
+        if (label.isEmpty())
+            problems.append(QStringLiteral("no display name (paramShowName is empty)"));
+
+        const QString summary = QStringLiteral("%1, editor kind %2, display name %3")
+                                        .arg(QString::fromUtf8(property.typeName()),
+                                             editor.toString(),
+                                             quoted(label));
+        if (!problems.isEmpty())
+            findings->fail(check, listOf(problems));
+        else if (label == name)
+            findings->warn(check, summary + QStringLiteral(", which is the property name itself"));
+        else
+            findings->ok(check, summary);
+    }
+}
+
+void checkRewrite(CBlock *block, Findings *findings)
+{
+    QStringList messages;
+    const QMetaObject::Connection connection
+            = QObject::connect(block,
+                               &CBlock::signalErrorDisplay,
+                               [&messages](const QString &message) { messages.append(message); });
+
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    auto values = [&] {
+        QVariantList result;
+        for (const QMetaProperty &property : parameters)
+            result.append(property.read(block));
+        return result;
+    };
+
+    QStringList problems;
+    for (const QMetaProperty &property : parameters) {
+        if (!property.isReadable() || !property.isWritable())
+            continue;
+        const QString name = QString::fromUtf8(property.name());
+        const QVariantList before = values();
+        messages.clear();
+        const bool written = property.write(block, property.read(block));
+        if (!written)
+            problems.append(QStringLiteral("%1 did not take its own value").arg(name));
+        if (values() != before)
+            problems.append(
+                    QStringLiteral("writing %1 its value changed the parameters").arg(name));
+        if (!messages.isEmpty())
+            problems.append(QStringLiteral("writing %1 its value sent %2")
+                                    .arg(name, quoted(messages.first())));
+    }
+    QObject::disconnect(connection);
+
+    if (problems.isEmpty())
+        findings->ok(QStringLiteral("rewrite"),
+                     QStringLiteral("writing each parameter its current value changes nothing and "
+                                    "sends no message"));
+    else
+        findings->fail(QStringLiteral("rewrite"), listOf(problems));
+}
+
+void checkIcon(CBlock *block, Findings *findings)
+{
+    const QIcon icon = block->blockIcon();
+    if (icon.isNull()) {
+        findings->fail(QStringLiteral("blockIcon"), QStringLiteral("blockIcon() is a null icon"));
+        return;
+    }
+    const QSize size = naturalSize(icon);
+    findings->ok(QStringLiteral("blockIcon"),
+                 QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+}
+
+void checkCheck(CBlock *block, Findings *findings)
+{
+    const QString check = block->checkParams();
+    findings->ok(QStringLiteral("checkParams"),
+                 check.isEmpty() ? QStringLiteral("returns the empty text on a new block")
+                                 : QStringLiteral("returns %1 on a new block").arg(quoted(check)));
+}
+
+int conformFile(const QString &file, CheckGuard *guard)
+{
+    const QFileInfo info(file);
+    const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.isFile() || !info.isReadable()) {
+        printError(QStringLiteral("cannot read %1: %2")
+                           .arg(path,
+                                info.exists() ? QStringLiteral("not a readable file")
+                                              : QStringLiteral("no such file")));
+        return ExitUsage;
+    }
+
+    printLine(path);
+    Findings findings;
+    QPluginLoader loader(info.absoluteFilePath());
+    guard->begin(QStringLiteral("loads"));
+    if (!loader.load()) {
+        findings.fail(QStringLiteral("loads"), loader.errorString());
+        return ExitFindings;
+    }
+    findings.ok(QStringLiteral("loads"), QStringLiteral("the loader accepts the file"));
+
+    const QString identifier = loader.metaData().value(QLatin1String("IID")).toString();
+    if (identifier == QLatin1String(CBlock_iid))
+        findings.ok(QStringLiteral("identifier"), quoted(identifier));
+    else
+        findings.fail(QStringLiteral("identifier"),
+                      QStringLiteral("the metadata has %1, not %2")
+                              .arg(quoted(identifier), quoted(QStringLiteral(CBlock_iid))));
+
+    guard->begin(QStringLiteral("interface"));
+    QObject *instance = loader.instance();
+    auto *root = qobject_cast<CBlock *>(instance);
+    if (!root) {
+        findings.fail(
+                QStringLiteral("interface"),
+                instance ? QStringLiteral(
+                                   "the root instance of class %1 does not cast to CBlock by %2")
+                                   .arg(QString::fromUtf8(instance->metaObject()->className()),
+                                        quoted(QStringLiteral(CBlock_iid)))
+                         : QStringLiteral("no root instance: %1").arg(loader.errorString()));
+        return ExitFindings;
+    }
+    findings.ok(QStringLiteral("interface"),
+                QStringLiteral("the root instance of class %1 casts to CBlock")
+                        .arg(QString::fromUtf8(root->metaObject()->className())));
+
+    const bool canCreate = checkConstructor(root->metaObject(), &findings);
+    if (canCreate) {
+        guard->begin(QStringLiteral("newInstance"));
+        checkNewInstance(root, &findings);
+    }
+    guard->begin(QStringLiteral("blockType"));
+    checkNames(root, canCreate, &findings);
+    guard->begin(QStringLiteral("parameters"));
+    checkParameters(TestBlock(root, canCreate).get(), &findings);
+    guard->begin(QStringLiteral("rewrite"));
+    checkRewrite(TestBlock(root, canCreate).get(), &findings);
+    guard->begin(QStringLiteral("blockIcon"));
+    checkIcon(TestBlock(root, canCreate).get(), &findings);
+    guard->begin(QStringLiteral("checkParams"));
+    checkCheck(TestBlock(root, canCreate).get(), &findings);
+    return findings.failed() ? ExitFindings : ExitOk;
+}
+} // namespace
+
+int conformFiles(const QStringList &files)
+{
+    // Every call into a block is quick for a host on its GUI thread; ten seconds is a hang.
+    CheckGuard guard(10);
+    int result = ExitOk;
+    for (const QString &file : files) {
+        result = qMax(result, conformFile(file, &guard));
+        guard.end();
+    }
+    return result;
+}

@@ -1,0 +1,145 @@
+#include "describe.h"
+
+#include "markdownpage.h"
+#include "output.h"
+#include "parameterwriter.h"
+#include "pluginfinder.h"
+
+#include <cblock.h>
+
+#include <QIcon>
+#include <QJsonArray>
+
+namespace {
+QJsonArray portsOf(const QVector<CPort> &ports)
+{
+    QJsonArray result;
+    for (const CPort &port : ports) {
+        result.append(QJsonObject{{QStringLiteral("name"), port.name()},
+                                  {QStringLiteral("dataType"), int(port.dataType())},
+                                  {QStringLiteral("label"), port.showName()}});
+    }
+    return result;
+}
+
+QJsonArray parametersOf(CBlock *block)
+{
+    QJsonArray result;
+    for (const QMetaProperty &property : ParameterWriter::parameters(block->metaObject())) {
+        const QString name = QString::fromUtf8(property.name());
+        const QVariant editor = block->property(("_ValueEditType_" + name).toUtf8().constData());
+        result.append(QJsonObject{
+                {QStringLiteral("name"), name},
+                {QStringLiteral("label"), block->paramShowName(name)},
+                {QStringLiteral("type"), QString::fromUtf8(property.typeName())},
+                {QStringLiteral("value"), QJsonValue::fromVariant(property.read(block))},
+                {QStringLiteral("editor"),
+                 editor.isValid() ? QJsonValue::fromVariant(editor)
+                                  : QJsonValue(QJsonValue::Null)}});
+    }
+    return result;
+}
+
+QJsonObject dynamicPropertiesOf(CBlock *block)
+{
+    QJsonObject result;
+    for (const QByteArray &name : block->dynamicPropertyNames())
+        result.insert(QString::fromUtf8(name), QJsonValue::fromVariant(block->property(name)));
+    return result;
+}
+
+QString text(const QJsonValue &value)
+{
+    return value.toString();
+}
+
+void printText(const QJsonObject &description)
+{
+    printLine(QStringLiteral("type: ") + text(description[QLatin1String("type")]));
+    printLine(QStringLiteral("name: ") + text(description[QLatin1String("name")]));
+    printLine(QStringLiteral("class: ") + text(description[QLatin1String("class")]));
+    printLine(QStringLiteral("plugin: ") + text(description[QLatin1String("plugin")]));
+    const QJsonValue icon = description[QLatin1String("icon")];
+    printLine(QStringLiteral("icon: ")
+              + (icon.isNull() ? QStringLiteral("none")
+                               : QStringLiteral("%1x%2")
+                                         .arg(icon[QLatin1String("width")].toInt())
+                                         .arg(icon[QLatin1String("height")].toInt())));
+    for (const char *direction : {"inputs", "outputs"}) {
+        const QString word = QLatin1String(direction).chopped(1);
+        for (const QJsonValue &port : description[QLatin1String(direction)].toArray()) {
+            // One arg() for all, so that a "%" in a name is never taken for a marker.
+            printLine(QStringLiteral("%1 %2 (data type %3): %4")
+                              .arg(word,
+                                   text(port[QLatin1String("name")]),
+                                   QString::number(port[QLatin1String("dataType")].toInt()),
+                                   text(port[QLatin1String("label")])));
+        }
+    }
+    for (const QJsonValue &parameter : description[QLatin1String("parameters")].toArray()) {
+        const QJsonValue editor = parameter[QLatin1String("editor")];
+        printLine(QStringLiteral("parameter %1 (%2): %3 = %4, editor %5")
+                          .arg(text(parameter[QLatin1String("name")]),
+                               text(parameter[QLatin1String("label")]),
+                               text(parameter[QLatin1String("type")]),
+                               jsonText(parameter[QLatin1String("value")]),
+                               editor.isNull() ? QStringLiteral("none") : jsonText(editor)));
+    }
+    const QJsonObject dynamic = description[QLatin1String("dynamicProperties")].toObject();
+    for (auto it = dynamic.begin(); it != dynamic.end(); ++it)
+        printLine(QStringLiteral("property %1 = %2").arg(it.key(), jsonText(it.value())));
+    const QString check = text(description[QLatin1String("check")]);
+    printLine(check.isEmpty() ? QStringLiteral("check passed") : QStringLiteral("check: ") + check);
+}
+} // namespace
+
+QSize naturalSize(const QIcon &icon)
+{
+    QSize largest;
+    for (const QSize &size : icon.availableSizes()) {
+        if (size.width() * size.height() > largest.width() * largest.height())
+            largest = size;
+    }
+    // Scalable icons list no sizes; they are drawn at the size they are asked for.
+    if (!icon.isNull() && largest.isEmpty())
+        largest = icon.actualSize(QSize(256, 256));
+    return largest;
+}
+
+QJsonObject blockDescription(const BlockPlugin &plugin, CBlock *block)
+{
+    const QSize icon = naturalSize(block->blockIcon());
+    return QJsonObject{
+            {QStringLiteral("type"), block->blockType()},
+            {QStringLiteral("name"), block->blockShowName()},
+            {QStringLiteral("class"), QString::fromUtf8(block->metaObject()->className())},
+            {QStringLiteral("plugin"), plugin.file},
+            {QStringLiteral("icon"),
+             icon.isEmpty() ? QJsonValue(QJsonValue::Null)
+                            : QJsonObject{{QStringLiteral("width"), icon.width()},
+                                          {QStringLiteral("height"), icon.height()}}},
+            {QStringLiteral("inputs"), portsOf(block->inPorts())},
+            {QStringLiteral("outputs"), portsOf(block->outPorts())},
+            {QStringLiteral("parameters"), parametersOf(block)},
+            {QStringLiteral("dynamicProperties"), dynamicPropertiesOf(block)},
+            {QStringLiteral("check"), block->checkParams()},
+    };
+}
+
+int describeBlock(const BlockPlugin &plugin, const QString &format)
+{
+    const std::unique_ptr<CBlock> block = PluginFinder::newBlock(plugin);
+    if (!block) {
+        printError(QStringLiteral("%1: the class %2 has no invokable constructor without arguments")
+                           .arg(plugin.file, plugin.className));
+        return ExitUsage;
+    }
+    const QJsonObject description = blockDescription(plugin, block.get());
+    if (format == QLatin1String("json"))
+        printJson(description);
+    else if (format == QLatin1String("markdown"))
+        MarkdownPage::print(description);
+    else
+        printText(description);
+    return ExitOk;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+// Exit codes of every command.
+enum ExitCode {
+    ExitOk = 0,
+    // The block refused a value, failed its check, or failed a conformance check.
+    ExitFindings = 1,
+    // The command line, a file or a plug-in could not be used.
+    ExitUsage = 2,
+};
+
+// Prints text and a line break on standard output, as UTF-8 whatever the locale.
+void printLine(const QString &text);
+// Prints the object as one line of compact JSON on standard output.
+void printJson(const QJsonObject &object);
+// Prints "fbdview: " and the message as one line on standard error.
+void printError(const QString &message);
+// Writes what is buffered for standard output.
+void flushOutput();
+
+// A value as it reads in JSON: strings quoted and escaped, numbers and booleans bare.
+QString jsonText(const QJsonValue &value);
+// Quotes a name or text for a message, with JSON escapes for anything unprintable.
+QString quoted(const QString &text);

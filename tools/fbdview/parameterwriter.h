@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class CBlock;
+
+// A value for one parameter, already converted to the parameter's type.
+struct Assignment
+{
+    QMetaProperty property;
+    QVariant value;
+};
+
+// Writes a block's parameters by name as a host does, and records every message that the
+// block sends through signalErrorDisplay with the write that caused it.
+//
+// Values are converted strictly: a number that does not fit the parameter's type, or a
+// value of another kind, is an error, never wrapped or cut to fit.
+class ParameterWriter
+{
+public:
+    explicit ParameterWriter(CBlock *block);
+    ~ParameterWriter();
+    ParameterWriter(const ParameterWriter &) = delete;
+    ParameterWriter &operator=(const ParameterWriter &) = delete;
+
+    // The parameters of a block class: its user properties beyond those of CBlock, in the
+    // order the class declares them.
+    static QVector<QMetaProperty> parameters(const QMetaObject *metaObject);
+    // The writable parameter called name; false with a message naming it otherwise.
+    static bool find(const QMetaObject *metaObject,
+                     const QString &name,
+                     QMetaProperty *property,
+                     QString *error);
+    // Converts a value written on the command line.
+    static bool
+    fromText(const QMetaProperty &property, const QString &text, QVariant *value, QString *error);
+    // Converts a value read from JSON; the JSON kind must match the parameter's type.
+    static bool fromJson(const QMetaProperty &property,
+                         const QJsonValue &json,
+                         QVariant *value,
+                         QString *error);
+    // Parses NAME=VALUE texts into assignments, in the order given.
+    static bool parseAssignments(const QMetaObject *metaObject,
+                                 const QStringList &texts,
+                                 QVector<Assignment> *assignments,
+                                 QString *error);
+
+    // Writes the value by name, so that it passes through the block's setter.
+    void write(const Assignment &assignment);
+    void writeAll(const QVector<Assignment> &assignments);
+
+    // The messages so far, as [{"parameter","value","message"}].
+    QJsonArray errors() const { return m_errors; }
+    bool refused() const { return !m_errors.isEmpty(); }
+    // Every parameter's current value, by name.
+    QJsonObject values() const;
+
+private:
+    CBlock *m_block;
+    QMetaObject::Connection m_connection;
+    QJsonArray m_errors;
+    QJsonValue m_parameter = QJsonValue::Null;
+    QJsonValue m_value = QJsonValue::Null;
+};
