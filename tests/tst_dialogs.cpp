@@ -1,5 +1,6 @@
 #include "alarmdelaydlg.h"
 #include "filterstyledlg.h"
+#include "filtertexts.h"
 #include "modaldialoghelper.h"
 
 #include <QApplication>
@@ -19,11 +20,6 @@
 Q_DECLARE_METATYPE(ModalDialogHelper::Action)
 
 namespace {
-
-const QString kOffOff = QStringLiteral("{\"filter_confirm\":0,\"filter_return\":0}");
-const QString kOnOff = QStringLiteral("{\"filter_confirm\":1,\"filter_return\":0}");
-const QString kOffOn = QStringLiteral("{\"filter_confirm\":0,\"filter_return\":1}");
-const QString kOnOn = QStringLiteral("{\"filter_confirm\":1,\"filter_return\":1}");
 
 std::unique_ptr<QDialog> makeDialog(const QString &className, QWidget *parent = nullptr)
 {

@@ -1,3 +1,4 @@
+#include "filtertexts.h"
 #include "modaldialoghelper.h"
 #include "pluginfixture.h"
 
@@ -12,11 +13,6 @@
 Q_DECLARE_METATYPE(ModalDialogHelper::Action)
 
 namespace {
-
-const QString kOffOff = QStringLiteral("{\"filter_confirm\":0,\"filter_return\":0}");
-const QString kOnOff = QStringLiteral("{\"filter_confirm\":1,\"filter_return\":0}");
-const QString kOffOn = QStringLiteral("{\"filter_confirm\":0,\"filter_return\":1}");
-const QString kOnOn = QStringLiteral("{\"filter_confirm\":1,\"filter_return\":1}");
 
 QString randomText(int bytes)
 {

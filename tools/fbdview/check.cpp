@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 QJsonObject report(CBlock *block, const ParameterWriter &writer)
@@ -114,24 +115,35 @@ QJsonObject checkLine(const BlockPlugin &plugin, int line, const QByteArray &byt
                        {QStringLiteral("errors"), writer.errors()},
                        {QStringLiteral("check"), check}};
 }
-} // namespace
-
-int checkBlock(const BlockPlugin &plugin, const QStringList &assignments, const QString &format)
+// A new block with the --set values written into it, reported through writer; null after
+// a usage error, which has been told already.
+std::unique_ptr<CBlock> configuredBlock(const BlockPlugin &plugin,
+                                        const QStringList &assignments,
+                                        std::unique_ptr<ParameterWriter> *writer)
 {
     QVector<Assignment> parsed;
     QString error;
     if (!ParameterWriter::parseAssignments(
                 plugin.root->metaObject(), assignments, &parsed, &error)) {
         printError(error);
-        return ExitUsage;
+        return nullptr;
     }
-    const std::unique_ptr<CBlock> block = makeBlock(plugin);
+    std::unique_ptr<CBlock> block = makeBlock(plugin);
+    if (!block)
+        return nullptr;
+    *writer = std::make_unique<ParameterWriter>(block.get());
+    (*writer)->writeAll(parsed);
+    return block;
+}
+} // namespace
+
+int checkBlock(const BlockPlugin &plugin, const QStringList &assignments, const QString &format)
+{
+    std::unique_ptr<ParameterWriter> writer;
+    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer);
     if (!block)
         return ExitUsage;
-
-    ParameterWriter writer(block.get());
-    writer.writeAll(parsed);
-    const QJsonObject result = report(block.get(), writer);
+    const QJsonObject result = report(block.get(), *writer);
     if (format == QLatin1String("json"))
         printJson(result);
     else
@@ -177,21 +189,12 @@ int checkBatch(const BlockPlugin &plugin, const QString &file)
 
 int editBlock(const BlockPlugin &plugin, const QString &parameter, const QStringList &assignments)
 {
-    QVector<Assignment> parsed;
-    QString error;
-    if (!ParameterWriter::parseAssignments(
-                plugin.root->metaObject(), assignments, &parsed, &error)) {
-        printError(error);
-        return ExitUsage;
-    }
-    const std::unique_ptr<CBlock> block = makeBlock(plugin);
+    std::unique_ptr<ParameterWriter> writer;
+    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer);
     if (!block)
         return ExitUsage;
-
-    ParameterWriter writer(block.get());
-    writer.writeAll(parsed);
     block->editParam(parameter);
-    const QJsonObject result = report(block.get(), writer);
+    const QJsonObject result = report(block.get(), *writer);
     printJson(result);
     return exitCode(result);
 }
