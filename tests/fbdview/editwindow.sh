@@ -14,8 +14,14 @@ unset QT_QPA_PLATFORM
 timeout 60 "$fbdview" edit $param --plugin "$plugin" --set DelayTime=300 >"$out" &
 pid=$!
 
-window=$(timeout 30 xdotool search --sync --name "^${title}\$" | head -n 1)
-xdotool windowfocus --sync "$window"
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1)
+# A window is found a moment before the server lets it take the focus; slow builds see it.
+for _ in $(seq 100); do
+    if xdotool windowfocus --sync "$window" 2>/dev/null; then
+        break
+    fi
+    sleep 0.1
+done
 xdotool key --delay 50 "$@"
 
 status=0
