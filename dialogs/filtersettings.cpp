@@ -14,11 +14,14 @@ const QString kReturnKey = QStringLiteral("filter_return");
 
 void applyMember(const QJsonObject &object, const QString &key, QCheckBox *box)
 {
-    if (!box || !object.contains(key))
+    if (!box)
+        return;
+    const auto member = object.constFind(key);
+    if (member == object.constEnd())
         return;
     // toInt gives the fallback 0 for anything but a whole number in the int range, so a
     // string, a bool or a fraction unchecks the box while 2 or -1 leave it alone.
-    switch (object.value(key).toInt(0)) {
+    switch (member.value().toInt(0)) {
     case 0:
         box->setChecked(false);
         break;

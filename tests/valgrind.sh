@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the plug-in loading and editing tests under valgrind's memcheck and prints, for each,
+# the errors and the bytes definitely lost. Fails on any error, any definite loss outside
+# the Qt leaks named in tests/sanitizers/valgrind.supp, or a failing test.
+#   tests/valgrind.sh [BUILD_DIR] [TEST...]
+set -euo pipefail
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="$(cd "${1:-$source_dir/build}" && pwd)"
+shift $(($# > 0 ? 1 : 0))
+tests=("$@")
+[ ${#tests[@]} -gt 0 ] || tests=(tst_pluginloading tst_pluginunload tst_editparam tst_editwithoutwidgets tst_dialogs)
+
+logs="$build_dir/valgrind"
+mkdir -p "$logs"
+export QT_QPA_PLATFORM=offscreen
+status=0
+printf '%-24s %8s %16s %18s  %s\n' test errors "definitely lost" "suppressed (Qt)" result
+for test in "${tests[@]}"; do
+    log="$logs/$test.log"
+    result=passed
+    valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
+        --errors-for-leak-kinds=definite --num-callers=40 --error-exitcode=99 \
+        --suppressions="$source_dir/tests/sanitizers/valgrind.supp" --log-file="$log" \
+        "$build_dir/tests/$test" >"$logs/$test.out" 2>&1 || result="FAILED (exit $?)"
+    errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9,]*\) errors.*/\1/p' "$log" | tail -n 1)
+    lost=$(sed -n 's/.*definitely lost: \([0-9,]*\) bytes.*/\1/p' "$log" | tail -n 1)
+    suppressed=$(sed -n 's/.*suppressed: \([0-9,]*\) bytes.*/\1/p' "$log" | tail -n 1)
+    printf '%-24s %8s %10s bytes %12s bytes  %s\n' "$test" "${errors:-?}" "${lost:-0}" \
+        "${suppressed:-0}" "$result"
+    [ "$result" = passed ] || status=1
+done
+echo "logs in $logs"
+exit $status
