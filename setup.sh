@@ -6,7 +6,6 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qttranslations5-l10n
-    libqt5svg5
     fonts-wqy-microhei xvfb xauth xdotool
     libbenchmark-dev clang libclang-rt-14-dev valgrind
 )
