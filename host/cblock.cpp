@@ -4,8 +4,7 @@ CPort::CPort(CBlock *block, const QString &name, EPortDataType dataType)
     : m_block(block)
     , m_name(name)
     , m_dataType(dataType)
-{
-}
+{}
 
 CBlock::CBlock() = default;
 

@@ -12,15 +12,16 @@ class PluginFixture
 public:
     PluginFixture()
         : m_loader(QStringLiteral(ALARMDELAY_PLUGIN_PATH))
-    {
-    }
+    {}
 
     // The root instance, or null with a test failure message.
     QObject *root()
     {
         QObject *instance = m_loader.instance();
         if (!instance)
-            qWarning("cannot load %s: %s", ALARMDELAY_PLUGIN_PATH, qPrintable(m_loader.errorString()));
+            qWarning("cannot load %s: %s",
+                     ALARMDELAY_PLUGIN_PATH,
+                     qPrintable(m_loader.errorString()));
         return instance;
     }
 

@@ -32,10 +32,7 @@ private slots:
     void blocksAreIndependent();
 
 private:
-    std::unique_ptr<CBlock> newBlock()
-    {
-        return std::unique_ptr<CBlock>(m_fixture.newBlock());
-    }
+    std::unique_ptr<CBlock> newBlock() { return std::unique_ptr<CBlock>(m_fixture.newBlock()); }
 
     PluginFixture m_fixture;
 };
@@ -63,16 +60,17 @@ void AlarmDelayBlockTest::ports()
     QCOMPARE(in.size(), 2);
     QCOMPARE(out.size(), 2);
 
-    const struct {
+    const struct
+    {
         const CPort &port;
         const char *name;
         int type;
         const char *label;
     } expected[] = {
-        {in.at(0), "I1", 4, "告警"},
-        {in.at(1), "IL", 2, "使能"},
-        {out.at(0), "O1", 4, "告警"},
-        {out.at(1), "OL", 2, "使能"},
+            {in.at(0), "I1", 4, "告警"},
+            {in.at(1), "IL", 2, "使能"},
+            {out.at(0), "O1", 4, "告警"},
+            {out.at(1), "OL", 2, "使能"},
     };
     for (const auto &e : expected) {
         QCOMPARE(e.port.name(), QString::fromLatin1(e.name));
@@ -167,7 +165,8 @@ void AlarmDelayBlockTest::filterStoredVerbatim_data()
     QTest::addColumn<QString>("check");
 
     const QString fine;
-    QTest::newRow("canonical") << QStringLiteral("{\"filter_confirm\":1,\"filter_return\":0}") << fine;
+    QTest::newRow("canonical") << QStringLiteral("{\"filter_confirm\":1,\"filter_return\":0}")
+                               << fine;
     QTest::newRow("not json") << QStringLiteral("not json {") << fine;
     QTest::newRow("spaces") << QStringLiteral("   ") << fine;
     QTest::newRow("nul inside") << QString::fromUtf16(u"a\0b", 3) << fine;
@@ -250,15 +249,14 @@ void AlarmDelayBlockTest::translationContexts_data()
     QTest::newRow("none") << QStringList() << QStringLiteral("告警") << QStringLiteral("告警延迟")
                           << QStringLiteral("过滤配置") << QStringLiteral("过滤配置不能为空")
                           << QStringLiteral("最小值为0！！！");
-    QTest::newRow("block context") << QStringList{QStringLiteral("contexts_plugin")}
-                                   << QStringLiteral("T-alarm") << QStringLiteral("告警延迟")
-                                   << QStringLiteral("T-filter") << QStringLiteral("T-filter-empty")
-                                   << QStringLiteral("T-min");
-    QTest::newRow("generic context") << QStringList{QStringLiteral("contexts_qobject")}
-                                     << QStringLiteral("告警") << QStringLiteral("T-name")
-                                     << QStringLiteral("过滤配置")
-                                     << QStringLiteral("过滤配置不能为空")
-                                     << QStringLiteral("最小值为0！！！");
+    QTest::newRow("block context")
+            << QStringList{QStringLiteral("contexts_plugin")} << QStringLiteral("T-alarm")
+            << QStringLiteral("告警延迟") << QStringLiteral("T-filter")
+            << QStringLiteral("T-filter-empty") << QStringLiteral("T-min");
+    QTest::newRow("generic context")
+            << QStringList{QStringLiteral("contexts_qobject")} << QStringLiteral("告警")
+            << QStringLiteral("T-name") << QStringLiteral("过滤配置")
+            << QStringLiteral("过滤配置不能为空") << QStringLiteral("最小值为0！！！");
     QTest::newRow("both") << QStringList{QStringLiteral("contexts_plugin"),
                                          QStringLiteral("contexts_qobject")}
                           << QStringLiteral("T-alarm") << QStringLiteral("T-name")
