@@ -24,16 +24,6 @@ QJsonObject report(CBlock *block, const ParameterWriter &writer)
                        {QStringLiteral("valid"), !writer.refused() && check.isEmpty()}};
 }
 
-std::unique_ptr<CBlock> makeBlock(const BlockPlugin &plugin)
-{
-    std::unique_ptr<CBlock> block = PluginFinder::newBlock(plugin);
-    if (!block) {
-        printError(QStringLiteral("%1: the class %2 has no invokable constructor without arguments")
-                           .arg(plugin.file, plugin.className));
-    }
-    return block;
-}
-
 void printTextReport(const QJsonObject &report)
 {
     const QJsonObject parameters = report[QLatin1String("parameters")].toObject();
@@ -128,7 +118,7 @@ std::unique_ptr<CBlock> configuredBlock(const BlockPlugin &plugin,
         printError(error);
         return nullptr;
     }
-    std::unique_ptr<CBlock> block = makeBlock(plugin);
+    std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
     if (!block)
         return nullptr;
     *writer = std::make_unique<ParameterWriter>(block.get());
@@ -163,7 +153,7 @@ int checkBatch(const BlockPlugin &plugin, const QString &file)
         printError(QStringLiteral("cannot read %1: %2").arg(name, input.errorString()));
         return ExitUsage;
     }
-    if (!makeBlock(plugin))
+    if (!PluginFinder::makeBlock(plugin))
         return ExitUsage;
 
     bool allValid = true;

@@ -128,12 +128,9 @@ QJsonObject blockDescription(const BlockPlugin &plugin, CBlock *block)
 
 int describeBlock(const BlockPlugin &plugin, const QString &format)
 {
-    const std::unique_ptr<CBlock> block = PluginFinder::newBlock(plugin);
-    if (!block) {
-        printError(QStringLiteral("%1: the class %2 has no invokable constructor without arguments")
-                           .arg(plugin.file, plugin.className));
+    const std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
+    if (!block)
         return ExitUsage;
-    }
     const QJsonObject description = blockDescription(plugin, block.get());
     if (format == QLatin1String("json"))
         printJson(description);

@@ -167,3 +167,13 @@ std::unique_ptr<CBlock> PluginFinder::newBlock(const BlockPlugin &plugin)
         delete object;
     return std::unique_ptr<CBlock>(block);
 }
+
+std::unique_ptr<CBlock> PluginFinder::makeBlock(const BlockPlugin &plugin)
+{
+    std::unique_ptr<CBlock> block = newBlock(plugin);
+    if (!block) {
+        printError(QStringLiteral("%1: the class %2 has no invokable constructor without arguments")
+                           .arg(plugin.file, plugin.className));
+    }
+    return block;
+}

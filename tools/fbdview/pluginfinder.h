@@ -42,4 +42,6 @@ public:
 
     // A new block from the class's invokable constructor; null when it has none.
     static std::unique_ptr<CBlock> newBlock(const BlockPlugin &plugin);
+    // The same, telling the user on standard error when there is none.
+    static std::unique_ptr<CBlock> makeBlock(const BlockPlugin &plugin);
 };

@@ -103,12 +103,9 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
         return ExitUsage;
     }
 
-    std::unique_ptr<CBlock> block = PluginFinder::newBlock(plugin);
-    if (!block) {
-        printError(QStringLiteral("%1: the class %2 has no invokable constructor without arguments")
-                           .arg(plugin.file, plugin.className));
+    std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
+    if (!block)
         return ExitUsage;
-    }
     const QDir dir(folder);
     const QString type = safeName(block->blockType());
 
