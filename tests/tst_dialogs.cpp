@@ -1,7 +1,7 @@
 #include "alarmdelaydlg.h"
 #include "filterstyledlg.h"
 #include "filtertexts.h"
-#include "modaldialoghelper.h"
+#include <modaldialoghelper.h>
 
 #include <QApplication>
 #include <QCheckBox>

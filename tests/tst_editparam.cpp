@@ -1,5 +1,5 @@
 #include "filtertexts.h"
-#include "modaldialoghelper.h"
+#include <modaldialoghelper.h>
 #include "pluginfixture.h"
 
 #include <QApplication>

@@ -4,22 +4,24 @@
 <context>
     <name>MarkdownPage</name>
     <message>
-        <location filename="../tools/fbdview/markdownpage.cpp" line="+66"/>
+        <location filename="../tools/fbdview/markdownpage.cpp" line="+85"/>
+        <location line="+68"/>
         <source>Type key</source>
         <translation>类型键</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-67"/>
         <source>Class</source>
         <translation>类</translation>
     </message>
     <message>
         <location line="+1"/>
+        <location line="+66"/>
         <source>Plug-in file</source>
         <translation>插件文件</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-63"/>
         <source>Icon</source>
         <translation>图标</translation>
     </message>
@@ -35,12 +37,12 @@
         <translation>%1 × %2 像素</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Inputs</source>
         <translation>输入</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Outputs</source>
         <translation>输出</translation>
     </message>
@@ -56,12 +58,13 @@
     </message>
     <message>
         <location line="+0"/>
-        <location line="+13"/>
+        <location line="+14"/>
+        <location line="+32"/>
         <source>Name</source>
         <translation>名称</translation>
     </message>
     <message>
-        <location line="-1"/>
+        <location line="-34"/>
         <source>Parameters</source>
         <translation>参数</translation>
     </message>
@@ -71,12 +74,12 @@
         <translation>参数</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+2"/>
         <source>Type</source>
         <translation>类型</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Value of a new block</source>
         <translation>新块的值</translation>
     </message>
@@ -114,6 +117,11 @@
         <location line="+1"/>
         <source>A new block reports: %1</source>
         <translation>新块报告：%1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Block reference</source>
+        <translation>功能块参考</translation>
     </message>
 </context>
 </TS>

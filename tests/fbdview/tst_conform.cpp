@@ -1,5 +1,8 @@
 #include "fbdviewprocess.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 // fbdview conform: our plug-in keeps the host contract, and each broken plug-in fails the
@@ -11,7 +14,9 @@ class ConformTest : public QObject
 private slots:
     void conform_data();
     void conform();
+    void strayEditorKind();
     void severalFiles();
+    void searchPath();
 };
 
 void ConformTest::conform_data()
@@ -31,6 +36,12 @@ void ConformTest::conform_data()
             << "FAIL parameter Gain: no editor kind (_ValueEditType_Gain is not set)";
     QTest::newRow("no icon") << brokenPlugin("noiconblock")
                              << "FAIL blockIcon: blockIcon() is a null icon";
+    QTest::newRow("port of no block")
+            << brokenPlugin("foreignportblock")
+            << "FAIL ports: the output \"OUT\" belongs to no block";
+    QTest::newRow("blocks share state")
+            << brokenPlugin("sharedstateblock")
+            << "FAIL instances: writing Level of one block changed another block's value";
     QTest::newRow("not a plug-in") << QStringLiteral(FBDVIEW_PATH) << "FAIL loads: ";
     // What the plug-in's own code does to the process ends the run with a finding, not a core.
     QTest::newRow("crash") << brokenPlugin("crashingblock")
@@ -73,6 +84,9 @@ void ConformTest::conform()
                               "ok blockShowName",
                               "ok parameter DelayTime",
                               "ok parameter Filter",
+                              "ok editor kinds",
+                              "ok ports",
+                              "ok instances",
                               "ok rewrite",
                               "ok blockIcon",
                               "ok checkParams"}));
@@ -80,6 +94,53 @@ void ConformTest::conform()
     }
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
+}
+
+void ConformTest::strayEditorKind()
+{
+    // An editor kind for a property that does not exist is a warning; the plug-in still passes.
+    const FbdviewRun run = runFbdview({"conform", brokenPlugin("strayeditorkindblock")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("warn editor kinds: _ValueEditType_Gain names no user property"),
+             run.out.constData());
+}
+
+void ConformTest::searchPath()
+{
+    // Without files, conform checks every block plug-in that a host would find; --plugin
+    // picks one file as in the other commands.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char *name : {"noiconblock", "wrongidentifierblock"}) {
+        QVERIFY(QFile::copy(brokenPlugin(name),
+                            folder.filePath(QFileInfo(brokenPlugin(name)).fileName())));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
+                       QFileInfo(QStringLiteral(ALARMDELAY_PLUGIN_PATH)).path()
+                               + QStringLiteral(":") + folder.path());
+    FbdviewRun run = runFbdview({"conform"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 1);
+    QStringList checked;
+    for (const QString &line : run.outLines()) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            checked.append(QFileInfo(line).fileName());
+    }
+    // The file with another identifier is no block plug-in, so the search passes it over.
+    QCOMPARE(checked, (QStringList{"libalarmdelay.so", "libnoiconblock.so"}));
+
+    run = runFbdview({"conform", "--plugin", QStringLiteral(ALARMDELAY_PLUGIN_PATH)},
+                     QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines().first(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    // The block's English catalogue lies beside the plug-in folder, so English is checked.
+    QVERIFY2(run.out.contains("every instance and language (source, en)"), run.out.constData());
+
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), QStringLiteral(":"));
+    run = runFbdview({"conform"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errorLines().size(), 1);
+    QVERIFY(run.errorLines().first().contains("FBD_PLUGIN_PATH is set but names no folder"));
 }
 
 void ConformTest::severalFiles()

@@ -1,8 +1,10 @@
 #include "fbdviewprocess.h"
-#include "modaldialoghelper.h"
+#include <modaldialoghelper.h>
 
 #include <cblock.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QPluginLoader>
@@ -32,6 +34,8 @@ private slots:
     void usageErrors_data();
     void usageErrors();
     void pluginFolders();
+    void blockCatalogues();
+    void referencePages();
     void render_data();
     void render();
 
@@ -336,7 +340,9 @@ void FbdviewTest::usageErrors_data()
             << "the type key is \"alarmdelay\", not \"other\"";
     QTest::newRow("unknown command") << QStringList{"show"} << "unknown command \"show\"";
     QTest::newRow("option of another command")
-            << QStringList{"describe", "--out", "x"} << "--out does not apply to describe";
+            << QStringList{"list", "--out", "x"} << "--out does not apply to list";
+    QTest::newRow("pages not in Markdown")
+            << QStringList{"describe", "--out", "x"} << "describe --out DIR writes Markdown pages";
     QTest::newRow("format") << QStringList{"check", "--format", "markdown"}
                             << "--format \"markdown\": check writes text, json";
     QTest::newRow("unknown language")
@@ -382,32 +388,105 @@ void FbdviewTest::pluginFolders()
                                         "\tAlarmDelayPlugin\talarmdelay\t告警延迟")});
 
     // The folders of FBD_PLUGIN_PATH are searched in order; files with another identifier
-    // are not block plug-ins and are passed over.
+    // are not block plug-ins and are passed over, which --verbose tells.
     const QString pluginDir = QFileInfo(QStringLiteral(ALARMDELAY_PLUGIN_PATH)).path();
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
                        QStringLiteral(BROKEN_PLUGIN_DIR) + QStringLiteral("::") + pluginDir);
-    run = runFbdview({"list", "--lang", "en"}, QByteArray(), environment);
+    run = runFbdview({"list", "--lang", "en", "--verbose"}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 0);
     QStringList keys;
     for (const QString &line : run.outLines())
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
              (QStringList{"CrashingBlock\tsample\tSample",
+                          "ForeignPortBlock\tsample\tSample",
                           "HangingBlock\tsample\tSample",
                           "NoConstructorBlock\tsample\tSample",
                           "NoEditorKindBlock\tsample\tSample",
                           "NoIconBlock\tsample\tSample",
+                          "SharedStateBlock\tsample\tSample",
+                          "StrayEditorKindBlock\tsample\tSample",
                           "AlarmDelayPlugin\talarmdelay\tAlarm Delay"}));
+    const QString errors = run.errorLines().join(QLatin1Char('\n'));
+    QVERIFY2(errors.contains(QStringLiteral("skipped ") + brokenPlugin("wrongidentifierblock")
+                             + QStringLiteral(": the plug-in identifier is \"FBD Interface/0.9\"")),
+             qPrintable(errors));
+    // Eight files declare one type key; each command says so once.
+    QVERIFY2(errors.contains(QStringLiteral("warning: the type key \"sample\" is declared by ")
+                             + brokenPlugin("crashingblock") + QStringLiteral(" and ")),
+             qPrintable(errors));
 
     run = runFbdview({"describe"}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 2);
-    QCOMPARE(run.errorLines().size(), 1);
-    QVERIFY(run.errorLines().first().contains("several block types"));
+    QVERIFY(run.errorLines().last().contains("several block types"));
+    run = runFbdview({"describe", "--type", "sample"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorLines().last().contains("the type key \"sample\" is ambiguous"),
+             qPrintable(run.errorLines().last()));
 
     run = runFbdview(
             {"describe", "--type", "alarmdelay", "--format", "json"}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.json()["plugin"].toString(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), QStringLiteral("::"));
+    run = runFbdview({"list"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errorLines(),
+             QStringList{"fbdview: FBD_PLUGIN_PATH is set but names no folder; give one, or "
+                         "unset it to use the plug-in folder beside fbdview"});
+}
+
+void FbdviewTest::blockCatalogues()
+{
+    // A plug-in outside any share/fbd/translations finds its catalogue through
+    // FBD_TRANSLATION_PATH.
+    const QString folder = m_scratch.filePath(QStringLiteral("alone"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/libalarmdelay.so");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(QStringLiteral(ALARMDELAY_PLUGIN_PATH), copy));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    environment.remove(QStringLiteral("FBD_TRANSLATION_PATH"));
+    FbdviewRun run = runFbdview({"list", "--lang", "en"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorLines().value(0).contains("no catalogue for the language \"en\""),
+             run.err.constData());
+
+    environment.insert(QStringLiteral("FBD_TRANSLATION_PATH"),
+                       QStringLiteral("/nonexistent:") + QStringLiteral(TRANSLATIONS_DIR));
+    run = runFbdview({"list", "--lang", "en"}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines(),
+             QStringList{copy + QStringLiteral("\tAlarmDelayPlugin\talarmdelay\tAlarm Delay")});
+}
+
+void FbdviewTest::referencePages()
+{
+    const QString folder = m_scratch.filePath(QStringLiteral("reference"));
+    const FbdviewRun run = runFbdview(
+            withPlugin({"describe", "--format", "markdown", "--lang", "en", "--out", folder}));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines(),
+             (QStringList{folder + QStringLiteral("/alarmdelay.md"),
+                          folder + QStringLiteral("/index.md")}));
+
+    QFile page(folder + QStringLiteral("/alarmdelay.md"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    // The page is what describe prints, in the language asked for.
+    const FbdviewRun printed
+            = runFbdview(withPlugin({"describe", "--format", "markdown", "--lang", "en"}));
+    QCOMPARE(page.readAll(), printed.out);
+
+    QFile index(folder + QStringLiteral("/index.md"));
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(index.readAll());
+    QVERIFY2(text.startsWith(QStringLiteral("# Block reference\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(
+                     "| [Alarm Delay](alarmdelay.md) | `alarmdelay` | `libalarmdelay.so` |")),
+             qPrintable(text));
 }
 
 void FbdviewTest::render_data()

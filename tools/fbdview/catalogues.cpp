@@ -1,26 +1,27 @@
 #include "catalogues.h"
 
 #include "output.h"
+#include "pluginfinder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QSet>
 #include <QTranslator>
 
 namespace {
-// The catalogue files of the folder, as <catalogue>_<language>.qm.
-QStringList catalogueFiles()
+QStringList translationPath()
 {
-    return QDir(Catalogues::folder())
-            .entryList({QStringLiteral("*_*.qm")}, QDir::Files | QDir::Readable, QDir::Name);
+    return qEnvironmentVariable("FBD_TRANSLATION_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
-bool runsFromBuildTree()
+// fbdview's own catalogue lies in the catalogue folder beside the program.
+QStringList programFolders()
 {
-    return QDir(QCoreApplication::applicationDirPath()).canonicalPath()
-           == QDir(QStringLiteral(FBD_BUILD_BINDIR)).canonicalPath();
+    return QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                                       + QStringLiteral(FBD_RELATIVE_TRANSLATIONSDIR))}
+           + translationPath();
 }
 } // namespace
 
@@ -31,27 +32,40 @@ Catalogues::~Catalogues()
     remove();
 }
 
-QString Catalogues::folder()
+QStringList Catalogues::folders(const QString &pluginFile)
 {
-    if (runsFromBuildTree())
-        return QStringLiteral(FBD_BUILD_TRANSLATIONSDIR);
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                           + QStringLiteral(FBD_RELATIVE_TRANSLATIONSDIR));
-}
-
-QStringList Catalogues::languages()
-{
-    QStringList result;
-    for (const QString &file : catalogueFiles()) {
-        const QString base = file.chopped(3);
-        const QString language = base.mid(base.indexOf(QLatin1Char('_')) + 1);
-        if (!result.contains(language))
-            result.append(language);
+    const QString own = QDir::cleanPath(QFileInfo(pluginFile).absolutePath() + QLatin1Char('/')
+                                        + QStringLiteral(FBD_PLUGINS_TO_TRANSLATIONS));
+    QStringList result{own};
+    for (const QString &folder : translationPath()) {
+        if (!result.contains(QDir::cleanPath(folder)))
+            result.append(QDir::cleanPath(folder));
     }
     return result;
 }
 
-bool Catalogues::install(const QString &language, QString *error)
+QStringList Catalogues::languages(const QString &pluginFile)
+{
+    const QString prefix = PluginFinder::blockName(pluginFile) + QLatin1Char('_');
+    QStringList result;
+    for (const QString &folder : folders(pluginFile)) {
+        const QStringList files = QDir(folder).entryList({prefix + QStringLiteral("*.qm")},
+                                                         QDir::Files | QDir::Readable,
+                                                         QDir::Name);
+        for (const QString &file : files) {
+            const QString language = file.mid(prefix.size()).chopped(3);
+            // A longer block name that starts with this one is another block's.
+            if (QLocale(language).language() != QLocale::C && !result.contains(language))
+                result.append(language);
+        }
+    }
+    return result;
+}
+
+bool Catalogues::install(const QString &language,
+                         const QStringList &pluginFiles,
+                         QString *error,
+                         QStringList *missing)
 {
     // QLocale accepts only well-formed names, so nothing from the command line reaches a path.
     const QLocale locale(language);
@@ -61,26 +75,35 @@ bool Catalogues::install(const QString &language, QString *error)
         return false;
     }
 
-    bool found = false;
-    QSet<QString> names;
-    for (const QString &file : catalogueFiles()) {
-        const QString name = file.left(file.indexOf(QLatin1Char('_')));
-        if (!names.contains(name)) {
-            names.insert(name);
-            found = load(locale, name, folder()) || found;
-        }
-    }
-
     // Chinese is the blocks' source language: it needs no catalogue, and Qt's own would
     // translate Qt's texts around an untranslated tool.
-    if (locale.language() == QLocale::Chinese)
+    const bool source = locale.language() == QLocale::Chinese;
+    bool found = false;
+    QStringList searched;
+    for (const QString &file : pluginFiles) {
+        const QStringList where = folders(file);
+        if (load(locale, PluginFinder::blockName(file), where)) {
+            found = true;
+        } else {
+            if (missing && !source)
+                missing->append(QDir::toNativeSeparators(file));
+            for (const QString &folder : where) {
+                if (!searched.contains(folder))
+                    searched.append(folder);
+            }
+        }
+    }
+    load(locale, QStringLiteral("fbdview"), programFolders());
+
+    if (source)
         return true;
-    if (!found) {
+    if (!found && !pluginFiles.isEmpty()) {
         *error = QStringLiteral("no catalogue for the language %1 in %2")
-                         .arg(quoted(language), QDir::toNativeSeparators(folder()));
+                         .arg(quoted(language),
+                              QDir::toNativeSeparators(searched.join(QLatin1Char(':'))));
         return false;
     }
-    load(locale, QStringLiteral("qt"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    load(locale, QStringLiteral("qt"), {QLibraryInfo::location(QLibraryInfo::TranslationsPath)});
     return true;
 }
 
@@ -91,12 +114,15 @@ void Catalogues::remove()
     m_translators.clear();
 }
 
-bool Catalogues::load(const QLocale &locale, const QString &name, const QString &folder)
+bool Catalogues::load(const QLocale &locale, const QString &name, const QStringList &folders)
 {
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(locale, name, QStringLiteral("_"), folder))
-        return false;
-    QCoreApplication::installTranslator(translator.get());
-    m_translators.push_back(std::move(translator));
-    return true;
+    for (const QString &folder : folders) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, name, QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            m_translators.push_back(std::move(translator));
+            return true;
+        }
+    }
+    return false;
 }

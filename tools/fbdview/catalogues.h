@@ -19,21 +19,26 @@ public:
     Catalogues(const Catalogues &) = delete;
     Catalogues &operator=(const Catalogues &) = delete;
 
-    // The folder of the block catalogues, named <catalogue>_<language>.qm: the build tree's
-    // when the program runs from the build tree, else the installed one beside the program.
-    static QString folder();
-    // The languages that the catalogues in folder() are for, such as "en".
-    static QStringList languages();
+    // Where the catalogues of a block plug-in, <name>_<language>.qm, are looked for: the
+    // catalogue folder that goes with the plug-in's own folder (share/fbd/translations for
+    // lib/fbd/plugins, installed or in a build tree), then the folders of
+    // FBD_TRANSLATION_PATH (colon-separated).
+    static QStringList folders(const QString &pluginFile);
+    // The languages that catalogues of the plug-in are found for, such as "en".
+    static QStringList languages(const QString &pluginFile);
 
-    // Installs every catalogue of folder() for language and, except for Chinese, the source
-    // language of the blocks, also Qt's own. Fails for a language that is not one or that no
-    // catalogue is for.
-    bool install(const QString &language, QString *error);
+    // Installs the catalogue of each plug-in for language, fbdview's own and, except for
+    // Chinese, the source language of the blocks, also Qt's. Fails for a language that is
+    // not one, or that no block has a catalogue for; plug-ins without one go to missing.
+    bool install(const QString &language,
+                 const QStringList &pluginFiles,
+                 QString *error,
+                 QStringList *missing = nullptr);
     // Removes what install() installed.
     void remove();
 
 private:
-    bool load(const QLocale &locale, const QString &name, const QString &folder);
+    bool load(const QLocale &locale, const QString &name, const QStringList &folders);
 
     std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

@@ -5,6 +5,7 @@
 #include "describe.h"
 #include "output.h"
 #include "parameterwriter.h"
+#include "pluginfinder.h"
 
 #include <cblock.h>
 
@@ -139,7 +140,7 @@ void checkNewInstance(CBlock *root, Findings *findings)
         findings->fail(check, problem);
 }
 
-void checkNames(CBlock *root, bool canCreate, Findings *findings)
+void checkNames(CBlock *root, const QString &file, bool canCreate, Findings *findings)
 {
     QVector<Sample> samples{{QStringLiteral("root instance"),
                              root->blockType(),
@@ -155,10 +156,10 @@ void checkNames(CBlock *root, bool canCreate, Findings *findings)
                             block->property("_ShowName").toString()});
         };
         sample(QStringLiteral("source language"));
-        for (const QString &language : Catalogues::languages()) {
+        for (const QString &language : Catalogues::languages(file)) {
             Catalogues catalogues;
             QString error;
-            if (!catalogues.install(language, &error))
+            if (!catalogues.install(language, {file}, &error))
                 continue;
             sample(QStringLiteral("language ") + language);
             languages.append(language);
@@ -244,6 +245,111 @@ void checkParameters(CBlock *block, Findings *findings)
         else
             findings->ok(check, summary);
     }
+}
+
+void checkEditorKinds(CBlock *block, Findings *findings)
+{
+    QStringList parameterNames;
+    for (const QMetaProperty &property : ParameterWriter::parameters(block->metaObject()))
+        parameterNames.append(QString::fromUtf8(property.name()));
+    const QString prefix = QStringLiteral("_ValueEditType_");
+    QStringList strays;
+    for (const QByteArray &property : block->dynamicPropertyNames()) {
+        const QString name = QString::fromUtf8(property);
+        if (name.startsWith(prefix) && !parameterNames.contains(name.mid(prefix.size())))
+            strays.append(name);
+    }
+    if (strays.isEmpty())
+        findings->ok(QStringLiteral("editor kinds"),
+                     QStringLiteral("each %1 names a parameter").arg(prefix + QStringLiteral("*")));
+    else
+        findings->warn(QStringLiteral("editor kinds"),
+                       QStringLiteral("%1 names no user property, so no host shows that editor")
+                               .arg(listOf(strays)));
+}
+
+void checkPorts(CBlock *block, Findings *findings)
+{
+    QStringList problems;
+    auto check = [&](const QVector<CPort> &ports, const QString &direction) {
+        for (const CPort &port : ports) {
+            if (port.block() != block)
+                problems.append(QStringLiteral("the %1 %2 belongs to %3")
+                                        .arg(direction,
+                                             quoted(port.name()),
+                                             port.block() ? QStringLiteral("another block")
+                                                          : QStringLiteral("no block")));
+        }
+    };
+    check(block->inPorts(), QStringLiteral("input"));
+    check(block->outPorts(), QStringLiteral("output"));
+    if (problems.isEmpty())
+        findings->ok(QStringLiteral("ports"),
+                     QStringLiteral("%1 inputs and %2 outputs, each of the block itself")
+                             .arg(block->inPorts().size())
+                             .arg(block->outPorts().size()));
+    else
+        findings->fail(QStringLiteral("ports"), listOf(problems));
+}
+
+// Another value of the parameter's type, for seeing whether a write reaches other blocks.
+QVariantList otherValues(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+        return {value.toInt() + 1, value.toInt() - 1, 1, 0};
+    case QMetaType::UInt:
+        return {value.toUInt() + 1, value.toUInt() - 1, 1u, 0u};
+    case QMetaType::LongLong:
+        return {value.toLongLong() + 1, value.toLongLong() - 1};
+    case QMetaType::Double:
+        return {value.toDouble() + 1, value.toDouble() - 1};
+    case QMetaType::Bool:
+        return {!value.toBool()};
+    case QMetaType::QString:
+        return {value.toString() + QLatin1Char('x'), QString()};
+    default:
+        return {};
+    }
+}
+
+void checkIndependence(CBlock *root, Findings *findings)
+{
+    TestBlock first(root, true);
+    TestBlock second(root, true);
+    if (first.get() == root || second.get() == root)
+        return;
+    QStringList shared;
+    QStringList tried;
+    for (const QMetaProperty &property : ParameterWriter::parameters(first->metaObject())) {
+        if (!property.isReadable() || !property.isWritable())
+            continue;
+        const QString name = QString::fromUtf8(property.name());
+        const QVariant before = property.read(first.get());
+        const QVariant untouched = property.read(second.get());
+        for (const QVariant &value : otherValues(before)) {
+            property.write(first.get(), value);
+            if (property.read(first.get()) == before)
+                continue;
+            tried.append(name);
+            if (property.read(second.get()) != untouched)
+                shared.append(name);
+            break;
+        }
+    }
+    if (!shared.isEmpty())
+        findings->fail(QStringLiteral("instances"),
+                       QStringLiteral("writing %1 of one block changed another block's value: the "
+                                      "blocks share state")
+                               .arg(listOf(shared)));
+    else if (tried.isEmpty())
+        findings->warn(QStringLiteral("instances"),
+                       QStringLiteral("no parameter took another value, so shared state could "
+                                      "not be looked for"));
+    else
+        findings->ok(QStringLiteral("instances"),
+                     QStringLiteral("writing %1 of one block leaves another unchanged")
+                             .arg(listOf(tried)));
 }
 
 void checkRewrite(CBlock *block, Findings *findings)
@@ -362,9 +468,17 @@ int conformFile(const QString &file, CheckGuard *guard)
         checkNewInstance(root, &findings);
     }
     guard->begin(QStringLiteral("blockType"));
-    checkNames(root, canCreate, &findings);
+    checkNames(root, info.absoluteFilePath(), canCreate, &findings);
     guard->begin(QStringLiteral("parameters"));
     checkParameters(TestBlock(root, canCreate).get(), &findings);
+    guard->begin(QStringLiteral("editor kinds"));
+    checkEditorKinds(TestBlock(root, canCreate).get(), &findings);
+    guard->begin(QStringLiteral("ports"));
+    checkPorts(TestBlock(root, canCreate).get(), &findings);
+    if (canCreate) {
+        guard->begin(QStringLiteral("instances"));
+        checkIndependence(root, &findings);
+    }
     guard->begin(QStringLiteral("rewrite"));
     checkRewrite(TestBlock(root, canCreate).get(), &findings);
     guard->begin(QStringLiteral("blockIcon"));
@@ -377,6 +491,12 @@ int conformFile(const QString &file, CheckGuard *guard)
 
 int conformFiles(const QStringList &files)
 {
+    if (files.isEmpty()) {
+        printError(QStringLiteral("no block plug-in to check in %1")
+                           .arg(QDir::toNativeSeparators(
+                                   PluginFinder::folders().join(QLatin1Char(':')))));
+        return ExitUsage;
+    }
     // Every call into a block is quick for a host on its GUI thread; ten seconds is a hang.
     CheckGuard guard(10);
     int result = ExitOk;

@@ -7,8 +7,11 @@
 
 #include <cblock.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QJsonArray>
+#include <QSet>
 
 namespace {
 QJsonArray portsOf(const QVector<CPort> &ports)
@@ -139,4 +142,54 @@ int describeBlock(const BlockPlugin &plugin, const QString &format)
     else
         printText(description);
     return ExitOk;
+}
+
+int describeBlocks(const QVector<BlockPlugin> &plugins, const QString &type, const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        printError(QStringLiteral("cannot create the folder %1").arg(quoted(shown)));
+        return ExitUsage;
+    }
+    const QDir dir(folder);
+    QVector<QStringList> rows;
+    QSet<QString> names;
+    int result = ExitOk;
+    for (const BlockPlugin &plugin : plugins) {
+        if (!type.isEmpty() && plugin.typeKey != type)
+            continue;
+        const std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
+        if (!block) {
+            result = ExitUsage;
+            continue;
+        }
+        const QJsonObject description = blockDescription(plugin, block.get());
+        // Two plug-ins with one type key each keep a page of their own.
+        QString name = safeFileName(plugin.typeKey);
+        for (int n = 2; names.contains(name); ++n)
+            name = safeFileName(plugin.typeKey) + QLatin1Char('-') + QString::number(n);
+        names.insert(name);
+        const QString page = dir.filePath(name + QStringLiteral(".md"));
+        QString error;
+        if (!writeFile(page, MarkdownPage::text(description).toUtf8(), &error)) {
+            printError(error);
+            return ExitUsage;
+        }
+        printLine(QDir::toNativeSeparators(page));
+        rows.append({plugin.displayName, plugin.typeKey, QFileInfo(plugin.file).fileName(),
+                     name + QStringLiteral(".md")});
+    }
+    if (rows.isEmpty()) {
+        printError(type.isEmpty() ? QStringLiteral("no block to describe")
+                                  : QStringLiteral("no block of the type %1").arg(quoted(type)));
+        return ExitUsage;
+    }
+    const QString index = dir.filePath(QStringLiteral("index.md"));
+    QString error;
+    if (!writeFile(index, MarkdownPage::index(rows).toUtf8(), &error)) {
+        printError(error);
+        return ExitUsage;
+    }
+    printLine(QDir::toNativeSeparators(index));
+    return result;
 }

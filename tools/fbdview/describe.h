@@ -7,6 +7,8 @@
 class CBlock;
 class QIcon;
 struct BlockPlugin;
+template<typename T>
+class QVector;
 
 // What a block declares, as one JSON object: "type", "name", "class", "plugin", "icon",
 // "inputs", "outputs", "parameters", "dynamicProperties" and "check".
@@ -17,3 +19,7 @@ QSize naturalSize(const QIcon &icon);
 
 // Prints the description of a new block in the format "text", "json" or "markdown".
 int describeBlock(const BlockPlugin &plugin, const QString &format);
+
+// Writes a Markdown reference page for each plug-in (those of the type key when given) and
+// an index.md linking them into folder.
+int describeBlocks(const QVector<BlockPlugin> &plugins, const QString &type, const QString &folder);

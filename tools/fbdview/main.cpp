@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QHash>
 
 #include <climits>
@@ -18,16 +19,23 @@ namespace {
 const char kDescription[] = R"(Loads FBD block plug-ins as a host does.
 
 Commands:
-  list              one line per block plug-in found: file, class, type key, name
-  describe          what a new block declares (the default command)
+  list              one line per block plug-in found: file, class, type key, name;
+                    with --verbose, also why each other file was skipped
+  describe          what a new block declares (the default command); with
+                    --format markdown --out DIR, a reference page per block found
+                    and an index.md
   check             applies --set values to a new block and prints its messages and
                     its check; with --batch FILE, checks each JSON Lines object
   edit [PARAM]      opens the block's editor and prints the parameters when it closes
   render --out DIR  writes pictures of the icon and of each editor into DIR
-  conform FILE...   checks plug-in files against the host contract
+  conform [FILE...] checks plug-in files against the host contract; without files,
+                    every block plug-in found
 
 Without --plugin, block plug-ins are looked for in FBD_PLUGIN_PATH (colon-separated),
-else in the build tree's plugins folder, else in the installed plug-in folder.
+else in the plug-in folder beside fbdview (../lib/fbd/plugins). The catalogue of a block,
+<name>_<language>.qm for lib<name>.so, is looked for in the catalogue folder that goes
+with the plug-in's folder (../../../share/fbd/translations), then in the folders of
+FBD_TRANSLATION_PATH.
 Exit status: 0 when all is well, 1 for refused values, failed checks or FAIL findings,
 2 for usage and loading errors.)";
 
@@ -43,8 +51,9 @@ const QHash<QString, Command> &commands()
     static const QStringList common{
             QStringLiteral("plugin"), QStringLiteral("type"), QStringLiteral("lang")};
     static const QHash<QString, Command> table{
-            {QStringLiteral("list"), {common, 0, 0}},
-            {QStringLiteral("describe"), {common + QStringList{QStringLiteral("format")}, 0, 0}},
+            {QStringLiteral("list"), {common + QStringList{QStringLiteral("verbose")}, 0, 0}},
+            {QStringLiteral("describe"),
+             {common + QStringList{QStringLiteral("format"), QStringLiteral("out")}, 0, 0}},
             {QStringLiteral("check"),
              {common
                       + QStringList{QStringLiteral("format"),
@@ -54,7 +63,8 @@ const QHash<QString, Command> &commands()
               0}},
             {QStringLiteral("edit"), {common + QStringList{QStringLiteral("set")}, 0, 1}},
             {QStringLiteral("render"), {common + QStringList{QStringLiteral("out")}, 0, 0}},
-            {QStringLiteral("conform"), {{}, 1, INT_MAX}},
+            {QStringLiteral("conform"),
+             {QStringList{QStringLiteral("plugin"), QStringLiteral("verbose")}, 0, INT_MAX}},
     };
     return table;
 }
@@ -87,8 +97,10 @@ void setUpParser(QCommandLineParser *parser)
              QStringLiteral("For check: JSON Lines of parameter sets, - for standard input."),
              QStringLiteral("FILE")},
             {QStringLiteral("out"),
-             QStringLiteral("For render: the folder to write into."),
+             QStringLiteral("For render and describe: the folder to write into."),
              QStringLiteral("DIR")},
+            {QStringLiteral("verbose"),
+             QStringLiteral("For list and conform: tell why each other file was skipped.")},
     });
     parser->addPositionalArgument(QStringLiteral("command"),
                                   QStringLiteral("list, describe, check, edit, render or conform."),
@@ -168,7 +180,17 @@ bool checkUsage(const QCommandLineParser &parser, QString *error)
         return false;
     }
     if (arguments < found->minArguments) {
-        *error = QStringLiteral("%1 needs the plug-in files to check").arg(command);
+        *error = QStringLiteral("%1 needs an argument").arg(command);
+        return false;
+    }
+    if (command == QLatin1String("conform") && arguments > 0
+        && parser.isSet(QStringLiteral("plugin"))) {
+        *error = QStringLiteral("conform takes the files either as arguments or with --plugin");
+        return false;
+    }
+    if (command == QLatin1String("describe") && parser.isSet(QStringLiteral("out"))
+        && parser.value(QStringLiteral("format")) != QLatin1String("markdown")) {
+        *error = QStringLiteral("describe --out DIR writes Markdown pages; add --format markdown");
         return false;
     }
 
@@ -197,23 +219,14 @@ bool checkUsage(const QCommandLineParser &parser, QString *error)
     return true;
 }
 
-int listPlugins(const QString &file, const QString &type)
+void printSkipped(const QStringList &reasons)
 {
-    QVector<BlockPlugin> plugins;
-    QStringList errors;
-    if (!file.isEmpty()) {
-        BlockPlugin plugin;
-        QString error;
-        if (PluginFinder::load(file, &plugin, &error))
-            plugins.append(plugin);
-        else
-            errors.append(error);
-    } else {
-        plugins = PluginFinder::findAll(&errors);
-        if (plugins.isEmpty() && errors.isEmpty())
-            errors.append(QStringLiteral("no block plug-in in %1")
-                                  .arg(PluginFinder::folders().join(QLatin1Char(':'))));
-    }
+    for (const QString &reason : reasons)
+        printError(QStringLiteral("skipped ") + reason);
+}
+
+int listPlugins(const QVector<BlockPlugin> &plugins, const QStringList &errors, const QString &type)
+{
     for (const BlockPlugin &plugin : plugins) {
         if (type.isEmpty() || plugin.typeKey == type)
             printLine(QStringList{plugin.file, plugin.className, plugin.typeKey, plugin.displayName}
@@ -221,38 +234,74 @@ int listPlugins(const QString &file, const QString &type)
     }
     for (const QString &error : errors)
         printError(error);
-    return errors.isEmpty() ? ExitOk : ExitUsage;
+    if (plugins.isEmpty() && errors.isEmpty())
+        printError(QStringLiteral("no block plug-in in %1")
+                           .arg(QDir::toNativeSeparators(
+                                   PluginFinder::folders().join(QLatin1Char(':')))));
+    return errors.isEmpty() && !plugins.isEmpty() ? ExitOk : ExitUsage;
 }
 
 int run(const QCommandLineParser &parser, const QString &command)
 {
+    const QString file = parser.value(QStringLiteral("plugin"));
+    const bool verbose = parser.isSet(QStringLiteral("verbose"));
+    const QStringList arguments = parser.positionalArguments().mid(1);
+    if (file.isEmpty() && (command != QLatin1String("conform") || arguments.isEmpty())) {
+        const QString problem = PluginFinder::foldersProblem();
+        if (!problem.isEmpty()) {
+            printError(problem);
+            return ExitUsage;
+        }
+    }
+
+    // The files are known before any is loaded, so that their catalogues come first.
+    QStringList skipped;
+    QStringList files;
+    if (!file.isEmpty())
+        files.append(file);
+    else if (command != QLatin1String("conform") || arguments.isEmpty())
+        files = PluginFinder::candidates(&skipped);
+    if (verbose)
+        printSkipped(skipped);
+
     if (command == QLatin1String("conform"))
-        return conformFiles(parser.positionalArguments().mid(1));
+        return conformFiles(arguments.isEmpty() ? files : arguments);
 
     // Blocks translate their texts when they are made, so the catalogues come first.
     Catalogues catalogues;
     QString error;
-    if (!catalogues.install(parser.value(QStringLiteral("lang")), &error)) {
+    QStringList untranslated;
+    if (!catalogues.install(parser.value(QStringLiteral("lang")), files, &error, &untranslated)) {
         printError(QStringLiteral("--lang: ") + error);
         return ExitUsage;
     }
+    for (const QString &path : untranslated)
+        printError(QStringLiteral("%1: no catalogue for the language %2")
+                           .arg(path, quoted(parser.value(QStringLiteral("lang")))));
 
-    const QString file = parser.value(QStringLiteral("plugin"));
+    QStringList errors;
+    const QVector<BlockPlugin> plugins = PluginFinder::loadAll(files, &errors);
+    for (const QString &warning : PluginFinder::duplicateWarnings(plugins))
+        printError(QStringLiteral("warning: ") + warning);
     const QString type = parser.value(QStringLiteral("type"));
     if (command == QLatin1String("list"))
-        return listPlugins(file, type);
+        return listPlugins(plugins, errors, type);
+
+    if (!file.isEmpty() && !errors.isEmpty()) {
+        printError(errors.first());
+        return ExitUsage;
+    }
+    printSkipped(errors);
+
+    const QString format = parser.value(QStringLiteral("format"));
+    if (command == QLatin1String("describe") && parser.isSet(QStringLiteral("out")))
+        return describeBlocks(plugins, type, parser.value(QStringLiteral("out")));
 
     BlockPlugin plugin;
-    QStringList warnings;
-    const bool chosen = PluginFinder::choose(file, type, &plugin, &error, &warnings);
-    for (const QString &warning : warnings)
-        printError(QStringLiteral("skipped ") + warning);
-    if (!chosen) {
+    if (!PluginFinder::choose(plugins, type, &plugin, &error)) {
         printError(error);
         return ExitUsage;
     }
-
-    const QString format = parser.value(QStringLiteral("format"));
     const QStringList assignments = parser.values(QStringLiteral("set"));
     if (command == QLatin1String("describe"))
         return describeBlock(plugin, format);

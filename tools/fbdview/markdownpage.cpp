@@ -8,7 +8,7 @@
 #include <QVector>
 
 namespace {
-QString text(const QJsonValue &value)
+QString stringOf(const QJsonValue &value)
 {
     return value.toString();
 }
@@ -30,75 +30,94 @@ QString code(const QString &value)
     return QLatin1Char('`') + cell(value) + QLatin1Char('`');
 }
 
-void printRow(const QStringList &cells)
+// The lines of a page, each ending in a line break.
+class Page
 {
-    printLine(QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"));
-}
+public:
+    void line(const QString &text)
+    {
+        m_text += text;
+        m_text += QLatin1Char('\n');
+    }
+    void row(const QStringList &cells)
+    {
+        line(QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"));
+    }
+    void table(const QStringList &header, const QVector<QStringList> &rows)
+    {
+        row(header);
+        QStringList rule;
+        for (int i = 0; i < header.size(); ++i)
+            rule.append(QStringLiteral("---"));
+        row(rule);
+        for (const QStringList &cells : rows)
+            row(cells);
+        line(QString());
+    }
+    void heading(const QString &title)
+    {
+        line(QStringLiteral("## ") + title);
+        line(QString());
+    }
+    void item(const QString &label, const QString &value)
+    {
+        line(QStringLiteral("- **%1:** %2").arg(label, value));
+    }
+    QString text() const { return m_text; }
 
-void printTable(const QStringList &header, const QVector<QStringList> &rows)
-{
-    printRow(header);
-    QStringList rule;
-    for (int i = 0; i < header.size(); ++i)
-        rule.append(QStringLiteral("---"));
-    printRow(rule);
-    for (const QStringList &row : rows)
-        printRow(row);
-    printLine(QString());
-}
-
-void printHeading(const QString &title)
-{
-    printLine(QStringLiteral("## ") + title);
-    printLine(QString());
-}
-
-void printItem(const QString &label, const QString &value)
-{
-    printLine(QStringLiteral("- **%1:** %2").arg(label, value));
-}
+private:
+    QString m_text;
+};
 } // namespace
 
 void MarkdownPage::print(const QJsonObject &description)
 {
-    printLine(QStringLiteral("# ") + cell(text(description[QLatin1String("name")])));
-    printLine(QString());
-    printItem(tr("Type key"), code(text(description[QLatin1String("type")])));
-    printItem(tr("Class"), code(text(description[QLatin1String("class")])));
-    printItem(tr("Plug-in file"),
-              code(QFileInfo(text(description[QLatin1String("plugin")])).fileName()));
+    QString page = text(description);
+    page.chop(1);
+    printLine(page);
+}
+
+QString MarkdownPage::text(const QJsonObject &description)
+{
+    Page page;
+    page.line(QStringLiteral("# ") + cell(stringOf(description[QLatin1String("name")])));
+    page.line(QString());
+    page.item(tr("Type key"), code(stringOf(description[QLatin1String("type")])));
+    page.item(tr("Class"), code(stringOf(description[QLatin1String("class")])));
+    page.item(tr("Plug-in file"),
+              code(QFileInfo(stringOf(description[QLatin1String("plugin")])).fileName()));
     const QJsonValue icon = description[QLatin1String("icon")];
-    printItem(tr("Icon"),
+    page.item(tr("Icon"),
               icon.isNull() ? tr("none")
                             : tr("%1 × %2 pixels")
                                       .arg(icon[QLatin1String("width")].toInt())
                                       .arg(icon[QLatin1String("height")].toInt()));
-    printLine(QString());
+    page.line(QString());
 
     const QVector<QPair<QString, QString>> directions = {
             {QStringLiteral("inputs"), tr("Inputs")}, {QStringLiteral("outputs"), tr("Outputs")}};
     for (const auto &direction : directions) {
         QVector<QStringList> rows;
         for (const QJsonValue &port : description[direction.first].toArray()) {
-            rows.append({code(text(port[QLatin1String("name")])),
+            rows.append({code(stringOf(port[QLatin1String("name")])),
                          QString::number(port[QLatin1String("dataType")].toInt()),
-                         cell(text(port[QLatin1String("label")]))});
+                         cell(stringOf(port[QLatin1String("label")]))});
         }
-        printHeading(direction.second);
-        printTable({tr("Port"), tr("Data type"), tr("Name")}, rows);
+        page.heading(direction.second);
+        page.table({tr("Port"), tr("Data type"), tr("Name")}, rows);
     }
 
     QVector<QStringList> parameters;
     for (const QJsonValue &parameter : description[QLatin1String("parameters")].toArray()) {
         const QJsonValue editor = parameter[QLatin1String("editor")];
-        parameters.append({code(text(parameter[QLatin1String("name")])),
-                           cell(text(parameter[QLatin1String("label")])),
-                           code(text(parameter[QLatin1String("type")])),
+        parameters.append({code(stringOf(parameter[QLatin1String("name")])),
+                           cell(stringOf(parameter[QLatin1String("label")])),
+                           code(stringOf(parameter[QLatin1String("type")])),
                            code(jsonText(parameter[QLatin1String("value")])),
                            editor.isNull() ? tr("none") : cell(jsonText(editor))});
     }
-    printHeading(tr("Parameters"));
-    printTable({tr("Parameter"),
+    page.heading(tr("Parameters"));
+    page.table({tr("Parameter"),
                 tr("Name"),
                 tr("Type"),
                 tr("Value of a new block"),
@@ -109,11 +128,28 @@ void MarkdownPage::print(const QJsonObject &description)
     const QJsonObject dynamic = description[QLatin1String("dynamicProperties")].toObject();
     for (auto it = dynamic.begin(); it != dynamic.end(); ++it)
         properties.append({code(it.key()), code(jsonText(it.value()))});
-    printHeading(tr("Dynamic properties"));
-    printTable({tr("Property"), tr("Value")}, properties);
+    page.heading(tr("Dynamic properties"));
+    page.table({tr("Property"), tr("Value")}, properties);
 
-    const QString check = text(description[QLatin1String("check")]);
-    printHeading(tr("Check"));
-    printLine(check.isEmpty() ? tr("A new block passes its check.")
+    const QString check = stringOf(description[QLatin1String("check")]);
+    page.heading(tr("Check"));
+    page.line(check.isEmpty() ? tr("A new block passes its check.")
                               : tr("A new block reports: %1").arg(cell(check)));
+    return page.text();
+}
+
+QString MarkdownPage::index(const QVector<QStringList> &blocks)
+{
+    Page page;
+    page.line(QStringLiteral("# ") + tr("Block reference"));
+    page.line(QString());
+    QVector<QStringList> rows;
+    for (const QStringList &block : blocks) {
+        // The page name is percent-encoded already, which is also what a link needs.
+        rows.append({QStringLiteral("[%1](%2)").arg(cell(block.at(0)), block.at(3)),
+                     code(block.at(1)),
+                     code(block.at(2))});
+    }
+    page.table({tr("Name"), tr("Type key"), tr("Plug-in file")}, rows);
+    return page.text();
 }

@@ -1,7 +1,11 @@
 #include "output.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -44,4 +48,25 @@ QString jsonText(const QJsonValue &value)
 QString quoted(const QString &text)
 {
     return jsonText(text);
+}
+
+QString safeFileName(const QString &name)
+{
+    // Percent-encoding, dots included, keeps every name inside the folder.
+    return QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray(), "."));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo(path).isSymLink()) {
+        *error = QStringLiteral("%1 is a symbolic link; not writing through it").arg(shown);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(shown, file.errorString());
+        return false;
+    }
+    return true;
 }

@@ -22,6 +22,12 @@ void printError(const QString &message);
 // Writes what is buffered for standard output.
 void flushOutput();
 
+// A name from a plug-in (type key, parameter) as a file name that stays inside its folder.
+QString safeFileName(const QString &name);
+// Writes bytes to path whole or not at all; a symbolic link there is refused, never
+// followed. False with a message naming the file.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
+
 // A value as it reads in JSON: strings quoted and escaped, numbers and booleans bare.
 QString jsonText(const QJsonValue &value);
 // Quotes a name or text for a message, with JSON escapes for anything unprintable.

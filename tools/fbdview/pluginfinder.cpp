@@ -31,19 +31,82 @@ QStringList typeKeys(const QVector<BlockPlugin> &plugins)
     }
     return keys;
 }
+
+QStringList filesOf(const QVector<BlockPlugin> &plugins, const QString &type)
+{
+    QStringList files;
+    for (const BlockPlugin &plugin : plugins) {
+        if (plugin.typeKey == type)
+            files.append(plugin.file);
+    }
+    return files;
+}
+
+QString searched()
+{
+    return nativePath(PluginFinder::folders().join(QLatin1Char(':')));
+}
 } // namespace
 
 QStringList PluginFinder::folders()
 {
-    const QString path = qEnvironmentVariable("FBD_PLUGIN_PATH");
-    if (!path.isEmpty())
-        return path.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (QDir(programDir).canonicalPath() == QDir(QStringLiteral(FBD_BUILD_BINDIR)).canonicalPath())
-        return {QStringLiteral(FBD_BUILD_PLUGINDIR)};
-    return {QDir::cleanPath(programDir + QLatin1Char('/')
+    if (qEnvironmentVariableIsSet("FBD_PLUGIN_PATH"))
+        return qEnvironmentVariable("FBD_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return {QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
                             + QStringLiteral(FBD_RELATIVE_PLUGINDIR))};
+}
+
+QString PluginFinder::foldersProblem()
+{
+    if (!folders().isEmpty())
+        return QString();
+    return QStringLiteral("FBD_PLUGIN_PATH is set but names no folder; give one, or unset it "
+                          "to use the plug-in folder beside fbdview");
+}
+
+QStringList PluginFinder::candidates(QStringList *skipped)
+{
+    QStringList files;
+    for (const QString &folder : folders()) {
+        const QFileInfo folderInfo(folder);
+        if (!folderInfo.isDir()) {
+            if (skipped)
+                skipped->append(QStringLiteral("%1: not a folder").arg(nativePath(folder)));
+            continue;
+        }
+        const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo &entry : entries) {
+            const QString path = nativePath(entry.absoluteFilePath());
+            QString reason;
+            if (!QLibrary::isLibrary(entry.fileName())) {
+                reason = QStringLiteral("not a shared library by its name");
+            } else {
+                // Reading the metadata runs nothing of the file; other kinds of plug-ins may
+                // share the folder, and only block plug-ins count.
+                const QPluginLoader loader(entry.absoluteFilePath());
+                if (loader.metaData().isEmpty())
+                    reason = QStringLiteral("not a Qt plug-in");
+                else if (identifierOf(loader) != QLatin1String(CBlock_iid))
+                    reason = QStringLiteral("the plug-in identifier is %1, not %2")
+                                     .arg(quoted(identifierOf(loader)),
+                                          quoted(QStringLiteral(CBlock_iid)));
+            }
+            if (reason.isEmpty())
+                files.append(entry.absoluteFilePath());
+            else if (skipped)
+                skipped->append(path + QStringLiteral(": ") + reason);
+        }
+    }
+    return files;
+}
+
+QString PluginFinder::blockName(const QString &file)
+{
+    QString name = QFileInfo(file).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.')));
+    if (name.startsWith(QLatin1String("lib")) && name.size() > 3)
+        name.remove(0, 3);
+    return name;
 }
 
 bool PluginFinder::load(const QString &file, BlockPlugin *plugin, QString *error)
@@ -90,73 +153,73 @@ bool PluginFinder::load(const QString &file, BlockPlugin *plugin, QString *error
     return true;
 }
 
-QVector<BlockPlugin> PluginFinder::findAll(QStringList *errors)
+QVector<BlockPlugin> PluginFinder::loadAll(const QStringList &files, QStringList *errors)
 {
     QVector<BlockPlugin> plugins;
-    for (const QString &folder : folders()) {
-        const QDir dir(folder);
-        const QFileInfoList entries = dir.entryInfoList(QDir::Files, QDir::Name);
-        for (const QFileInfo &entry : entries) {
-            if (!QLibrary::isLibrary(entry.fileName()))
-                continue;
-            // Other kinds of plug-ins may share the folder; only block plug-ins count.
-            if (identifierOf(QPluginLoader(entry.absoluteFilePath())) != QLatin1String(CBlock_iid))
-                continue;
-            BlockPlugin plugin;
-            QString error;
-            if (load(entry.absoluteFilePath(), &plugin, &error))
-                plugins.append(plugin);
-            else
-                errors->append(error);
-        }
+    for (const QString &file : files) {
+        BlockPlugin plugin;
+        QString error;
+        if (load(file, &plugin, &error))
+            plugins.append(plugin);
+        else
+            errors->append(error);
     }
     return plugins;
 }
 
-bool PluginFinder::choose(const QString &file,
+QStringList PluginFinder::duplicateWarnings(const QVector<BlockPlugin> &plugins)
+{
+    QStringList warnings;
+    for (const QString &key : typeKeys(plugins)) {
+        const QStringList files = filesOf(plugins, key);
+        if (files.size() > 1)
+            warnings.append(QStringLiteral("the type key %1 is declared by %2")
+                                    .arg(quoted(key), files.join(QStringLiteral(" and "))));
+    }
+    return warnings;
+}
+
+bool PluginFinder::choose(const QVector<BlockPlugin> &plugins,
                           const QString &type,
                           BlockPlugin *plugin,
-                          QString *error,
-                          QStringList *warnings)
+                          QString *error)
 {
-    if (!file.isEmpty()) {
-        if (!load(file, plugin, error))
-            return false;
-        if (!type.isEmpty() && plugin->typeKey != type) {
-            *error = QStringLiteral("%1: the type key is %2, not %3")
-                             .arg(plugin->file, quoted(plugin->typeKey), quoted(type));
-            return false;
-        }
-        return true;
-    }
-
-    const QVector<BlockPlugin> plugins = findAll(warnings);
-    const QString searched = nativePath(folders().join(QLatin1Char(':')));
     if (plugins.isEmpty()) {
-        *error = QStringLiteral("no block plug-in in %1; give one with --plugin FILE")
-                         .arg(searched);
+        *error = QStringLiteral("no block plug-in in %1; give one with --plugin FILE").arg(searched());
         return false;
     }
-    if (type.isEmpty()) {
+    QString key = type;
+    if (key.isEmpty()) {
         const QStringList keys = typeKeys(plugins);
         if (keys.size() > 1) {
             *error = QStringLiteral("several block types in %1 (%2); choose one with --type KEY")
-                             .arg(searched, keys.join(QStringLiteral(", ")));
+                             .arg(searched(), keys.join(QStringLiteral(", ")));
             return false;
         }
-        *plugin = plugins.first();
-        return true;
+        key = keys.first();
     }
-    // The first in search order wins, as with PATH.
-    for (const BlockPlugin &candidate : plugins) {
-        if (candidate.typeKey == type) {
-            *plugin = candidate;
-            return true;
+    const QStringList files = filesOf(plugins, key);
+    if (files.isEmpty()) {
+        if (plugins.size() == 1) {
+            *error = QStringLiteral("%1: the type key is %2, not %3")
+                             .arg(plugins.first().file, quoted(plugins.first().typeKey), quoted(type));
+        } else {
+            *error = QStringLiteral("no block of the type %1 in %2 (found: %3)")
+                             .arg(quoted(type), searched(), typeKeys(plugins).join(QStringLiteral(", ")));
         }
+        return false;
     }
-    *error = QStringLiteral("no block of the type %1 in %2 (found: %3)")
-                     .arg(quoted(type), searched, typeKeys(plugins).join(QStringLiteral(", ")));
-    return false;
+    if (files.size() > 1) {
+        *error = QStringLiteral("the type key %1 is ambiguous: %2 all declare it; "
+                                "give the file with --plugin FILE")
+                         .arg(quoted(key), files.join(QStringLiteral(", ")));
+        return false;
+    }
+    for (const BlockPlugin &candidate : plugins) {
+        if (candidate.typeKey == key)
+            *plugin = candidate;
+    }
+    return true;
 }
 
 std::unique_ptr<CBlock> PluginFinder::newBlock(const BlockPlugin &plugin)

@@ -23,22 +23,30 @@ struct BlockPlugin
 class PluginFinder
 {
 public:
-    // FBD_PLUGIN_PATH (colon-separated) when set, else the build tree's plugins/ when the
-    // program runs from the build tree, else the installed plug-in folder beside the program.
+    // The folders of FBD_PLUGIN_PATH (colon-separated, empty parts skipped) when it is set,
+    // else the plug-in folder beside the program, in the build tree as once installed.
     static QStringList folders();
+    // Why folders() has nothing to search, or empty.
+    static QString foldersProblem();
+
+    // The files of the folders whose metadata has the block identifier, in search order,
+    // found without loading any. Each other file goes to skipped with the reason.
+    static QStringList candidates(QStringList *skipped = nullptr);
+    // The block's name from its file, as catalogues are named: libname.so gives name.
+    static QString blockName(const QString &file);
 
     // Loads one file as a block plug-in; false with a message naming the file.
     static bool load(const QString &file, BlockPlugin *plugin, QString *error);
-    // Every block plug-in of the folders, in search order; files that have the block
-    // identifier but do not load are described in errors.
-    static QVector<BlockPlugin> findAll(QStringList *errors);
-    // The plug-in to work on: file when given, else the one found in the folders, picked by
-    // its type key when type is given. Problems with other files go to warnings.
-    static bool choose(const QString &file,
+    // Loads each file; those that do not load are described in errors.
+    static QVector<BlockPlugin> loadAll(const QStringList &files, QStringList *errors);
+    // One warning for each type key that more than one of the plug-ins declares.
+    static QStringList duplicateWarnings(const QVector<BlockPlugin> &plugins);
+    // The plug-in to work on among those loaded: the only one, or the one of the type key.
+    // A type key that several files declare is ambiguous and refused.
+    static bool choose(const QVector<BlockPlugin> &plugins,
                        const QString &type,
                        BlockPlugin *plugin,
-                       QString *error,
-                       QStringList *warnings);
+                       QString *error);
 
     // A new block from the class's invokable constructor; null when it has none.
     static std::unique_ptr<CBlock> newBlock(const BlockPlugin &plugin);

@@ -8,6 +8,7 @@
 #include <cblock.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 
 namespace {
@@ -73,17 +73,17 @@ private:
     QPixmap m_picture;
 };
 
-// Type keys and parameter names come from the plug-in; percent-encoding them, dots included,
-// keeps every file name inside the folder.
-QString safeName(const QString &name)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray(), "."));
-}
-
 bool save(const QPixmap &picture, const QString &path)
 {
-    if (!picture.save(path, "PNG")) {
-        printError(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(path)));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QString error;
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        printError(QStringLiteral("cannot make the picture %1").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    if (!writeFile(path, png, &error)) {
+        printError(error);
         return false;
     }
     printLine(QDir::toNativeSeparators(path));
@@ -107,7 +107,7 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
     if (!block)
         return ExitUsage;
     const QDir dir(folder);
-    const QString type = safeName(block->blockType());
+    const QString type = safeFileName(block->blockType());
 
     int result = ExitOk;
     const QIcon icon = block->blockIcon();
@@ -134,7 +134,7 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
             continue;
         }
         const QString suffix
-                = parameter.isEmpty() ? QString() : QLatin1Char('-') + safeName(parameter);
+                = parameter.isEmpty() ? QString() : QLatin1Char('-') + safeFileName(parameter);
         if (!save(picture,
                   dir.filePath(type + QStringLiteral("-edit") + suffix + QStringLiteral(".png"))))
             return ExitUsage;

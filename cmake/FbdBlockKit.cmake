@@ -1,0 +1,125 @@
+# The block kit: one call makes an FBD block plug-in, one more checks it with fbdview.
+#
+#   fbd_add_block(<name> SOURCES <files>... [ICON <png>] [TRANSLATIONS <ts files>...]
+#                 [LUPDATE_SOURCES <files or folders>...])
+#   fbd_add_conform_test(<name>)
+#
+# LUPDATE_SOURCES names further code whose texts belong in the block's catalogues, such as
+# a library of the block's own dialogs; <name>_lupdate reads it besides SOURCES.
+#
+# <name> is the target, the plug-in file lib<name>.so, the catalogue base name
+# (<name>_<language>.qm, so the .ts files are <name>_<language>.ts) and the icon's resource
+# path ":/icon/<name>.png". The plug-in is built into lib/fbd/plugins/ and its catalogues
+# into share/fbd/translations/ of the build tree, as they are installed under the prefix.
+#
+# Expects FbdBlock_INSTALL_PLUGINDIR and FbdBlock_INSTALL_TRANSLATIONSDIR (relative to the
+# prefix), the targets FbdBlock::fbdblock and FbdBlock::fbdview, and the Qt of FbdBlock.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+set(_fbd_kit_dir "${CMAKE_CURRENT_LIST_DIR}")
+
+function(fbd_add_block name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON" "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "fbd_add_block(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
+    if(NOT ARG_SOURCES)
+        message(FATAL_ERROR "fbd_add_block(${name}): SOURCES is required")
+    endif()
+    if(NOT name MATCHES "^[A-Za-z][A-Za-z0-9_]*$")
+        message(FATAL_ERROR "fbd_add_block(${name}): a block name is letters, digits and _")
+    endif()
+
+    find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+    set(sources ${ARG_SOURCES})
+
+    if(ARG_ICON)
+        get_filename_component(icon "${ARG_ICON}" ABSOLUTE)
+        if(NOT EXISTS "${icon}")
+            message(FATAL_ERROR "fbd_add_block(${name}): no icon ${icon}")
+        endif()
+        # A resource of its own per block; rcc registers it when the plug-in is loaded.
+        set(qrc "${CMAKE_CURRENT_BINARY_DIR}/${name}_icon.qrc")
+        file(WRITE "${qrc}.in"
+            "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n    <qresource prefix=\"/icon\">\n"
+            "        <file alias=\"${name}.png\">${icon}</file>\n    </qresource>\n</RCC>\n")
+        configure_file("${qrc}.in" "${qrc}" COPYONLY)
+        list(APPEND sources "${qrc}")
+    endif()
+
+    add_library(${name} MODULE ${sources})
+    target_link_libraries(${name} PRIVATE FbdBlock::fbdblock Qt5::Core Qt5::Gui Qt5::Widgets)
+    file(RELATIVE_PATH plugin_to_prefix "/${FbdBlock_INSTALL_PLUGINDIR}" "/")
+    set_target_properties(${name} PROPERTIES
+        PREFIX "lib"
+        AUTOMOC ON
+        AUTOUIC ON
+        AUTORCC ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_PLUGINDIR}"
+        # Installed, the framework library is in the prefix's library folder.
+        INSTALL_RPATH "$ORIGIN/${plugin_to_prefix}${CMAKE_INSTALL_LIBDIR}"
+    )
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+
+    # A plug-in shows the loader its two entry points and nothing else.
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=$<TARGET_FILE:${name}>"
+                "-DEXPECTED=qt_plugin_query_metadata,qt_plugin_instance"
+                "-DALLOWED=${FBD_BLOCK_ALLOWED_EXPORTS}"
+                -P "${_fbd_kit_dir}/CheckExports.cmake"
+        COMMENT "Checking the exports of ${name}"
+        VERBATIM)
+
+    install(TARGETS ${name} LIBRARY DESTINATION "${FbdBlock_INSTALL_PLUGINDIR}")
+
+    if(ARG_TRANSLATIONS)
+        find_package(Qt5 5.15 REQUIRED COMPONENTS LinguistTools)
+        set(ts_files)
+        foreach(ts IN LISTS ARG_TRANSLATIONS)
+            get_filename_component(ts "${ts}" ABSOLUTE)
+            get_filename_component(ts_name "${ts}" NAME_WE)
+            if(NOT ts_name MATCHES "^${name}_[A-Za-z]+(_[A-Za-z]+)?$")
+                message(FATAL_ERROR
+                    "fbd_add_block(${name}): ${ts} must be named ${name}_<language>.ts")
+            endif()
+            set_source_files_properties("${ts}" PROPERTIES
+                OUTPUT_LOCATION "${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_TRANSLATIONSDIR}")
+            list(APPEND ts_files "${ts}")
+        endforeach()
+        qt5_add_translation(qm_files ${ts_files})
+        add_custom_target(${name}_translations ALL DEPENDS ${qm_files})
+        add_dependencies(${name} ${name}_translations)
+        install(FILES ${qm_files} DESTINATION "${FbdBlock_INSTALL_TRANSLATIONSDIR}")
+
+        # Refreshing the .ts files from the code is explicit; a build never rewrites them.
+        set(texts)
+        foreach(source IN LISTS ARG_SOURCES ARG_LUPDATE_SOURCES)
+            get_filename_component(source "${source}" ABSOLUTE)
+            if(IS_DIRECTORY "${source}" OR source MATCHES "\\.(cpp|cxx|cc|h|hpp|ui)$")
+                list(APPEND texts "${source}")
+            endif()
+        endforeach()
+        get_target_property(lupdate Qt5::lupdate IMPORTED_LOCATION)
+        add_custom_target(${name}_lupdate
+            COMMAND "${lupdate}" -locations relative -no-obsolete ${texts} -ts ${ts_files}
+            WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+            COMMENT "Refreshing the translation sources of ${name}"
+            VERBATIM)
+    endif()
+endfunction()
+
+# A ctest case <name>_conform that runs fbdview conform on the built plug-in.
+function(fbd_add_conform_test name)
+    if(NOT TARGET ${name})
+        message(FATAL_ERROR "fbd_add_conform_test(${name}): no such target; call fbd_add_block first")
+    endif()
+    add_test(NAME ${name}_conform
+        COMMAND FbdBlock::fbdview conform "$<TARGET_FILE:${name}>")
+    set_tests_properties(${name}_conform PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        LABELS "conform"
+        TIMEOUT 300)
+endfunction()
