@@ -62,9 +62,15 @@ function(fbd_add_block name)
         # Installed, the framework library is in the prefix's library folder.
         INSTALL_RPATH "$ORIGIN/${plugin_to_prefix}${CMAKE_INSTALL_LIBDIR}"
     )
-    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+    # A plug-in shows the loader its two entry points and nothing else: hidden visibility
+    # leaves out the block's own code, and the version script also the copies of Qt's
+    # inline functions that an unoptimised build keeps.
+    set(version_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map")
+    file(WRITE "${version_script}.in" "{\n  global: qt_plugin_query_metadata; qt_plugin_instance;\n  local: *;\n};\n")
+    configure_file("${version_script}.in" "${version_script}" COPYONLY)
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${version_script}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${version_script}")
 
-    # A plug-in shows the loader its two entry points and nothing else.
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=$<TARGET_FILE:${name}>"
                 "-DEXPECTED=qt_plugin_query_metadata,qt_plugin_instance"

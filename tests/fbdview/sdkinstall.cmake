@@ -1,7 +1,11 @@
-# cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DHOST_SOURCE_DIR=<sdkhost> -DGENERATOR=<gen>
-#       -DCXX_COMPILER=<c++> [-DCXX_FLAGS=<flags>] -P sdkinstall.cmake
+# cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DHOST_SOURCE_DIR=<sdkhost>
+#       -DEXAMPLE_SOURCE_DIR=<example block> -DGENERATOR=<gen> -DCXX_COMPILER=<c++>
+#       -DCTEST=<ctest> [-DCXX_FLAGS=<flags>] -P sdkinstall.cmake
 # Installs the build into a scratch prefix, builds an outside host against it with
-# find_package(FbdBlock), and runs that host and the installed fbdview without any environment.
+# find_package(FbdBlock), and runs that host and the installed fbdview without any
+# environment. Then builds the example block on the installed kit as its author would, runs
+# its tests (conform among them), installs it into the same prefix, and asks the installed
+# fbdview for both blocks in English.
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -20,7 +24,8 @@ foreach(file
         lib/libfbdblock.so lib/libfbdblock.so.1
         include/fbd/cblock.h include/fbd/fbdblock_export.h
         lib/cmake/FbdBlock/FbdBlockConfig.cmake lib/cmake/FbdBlock/FbdBlockConfigVersion.cmake
-        lib/cmake/FbdBlock/FbdBlockTargets.cmake
+        lib/cmake/FbdBlock/FbdBlockTargets.cmake lib/cmake/FbdBlock/FbdBlockKit.cmake
+        include/fbd/modaldialoghelper.h
         lib/fbd/plugins/libalarmdelay.so share/fbd/translations/alarmdelay_en.qm bin/fbdview)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
@@ -32,9 +37,11 @@ if(NOT output MATCHES "SONAME[^\n]*\\[libfbdblock\\.so\\.1\\]")
     message(FATAL_ERROR "libfbdblock.so has no versioned soname:\n${output}")
 endif()
 
-run(${CMAKE_COMMAND} -S "${HOST_SOURCE_DIR}" -B "${WORK_DIR}/host" -G "${GENERATOR}"
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
+set(outside_project -G "${GENERATOR}" -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_MODULE_LINKER_FLAGS=${CXX_FLAGS}")
+run(${CMAKE_COMMAND} -S "${HOST_SOURCE_DIR}" -B "${WORK_DIR}/host" ${outside_project})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/host")
 
 set(clean_env ${CMAKE_COMMAND} -E env --unset=FBD_PLUGIN_PATH --unset=LD_LIBRARY_PATH
@@ -53,4 +60,32 @@ if(NOT output MATCHES "\"plugin\":\"${prefix}/lib/fbd/plugins/libalarmdelay.so\"
    OR NOT output MATCHES "\"name\":\"Alarm Delay\"")
     message(FATAL_ERROR "the installed fbdview did not use the installed files:\n${output}")
 endif()
-message(STATUS "installed, built and ran a host against ${prefix}")
+
+# The second block: its own project on the installed kit, tested, then installed beside ours.
+run(${CMAKE_COMMAND} -S "${EXAMPLE_SOURCE_DIR}" -B "${WORK_DIR}/example" ${outside_project}
+    -DCMAKE_INSTALL_PREFIX=${prefix})
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/example")
+run(${CTEST} --test-dir "${WORK_DIR}/example" --output-on-failure)
+if(NOT output MATCHES "pulse_counter_conform[^\n]*Passed" OR NOT output MATCHES "tst_pulsecounter[^\n]*Passed")
+    message(FATAL_ERROR "the example's tests did not all run:\n${output}")
+endif()
+run(${CMAKE_COMMAND} --install "${WORK_DIR}/example")
+foreach(file lib/fbd/plugins/libpulse_counter.so share/fbd/translations/pulse_counter_en.qm)
+    if(NOT EXISTS "${prefix}/${file}")
+        message(FATAL_ERROR "the example did not install ${file}")
+    endif()
+endforeach()
+run(${clean_env} --unset=QT_QPA_PLATFORM --unset=FBD_TRANSLATION_PATH
+    "${prefix}/bin/fbdview" list --lang en)
+set(expected
+    "${prefix}/lib/fbd/plugins/libalarmdelay.so\tAlarmDelayPlugin\talarmdelay\tAlarm Delay\n"
+    "${prefix}/lib/fbd/plugins/libpulse_counter.so\tPulseCounterBlock\tpulse_counter\tPulse Counter\n")
+string(CONCAT expected ${expected})
+if(NOT output STREQUAL expected)
+    message(FATAL_ERROR "the installed fbdview listed:\n${output}\nnot:\n${expected}")
+endif()
+run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform)
+if(NOT output MATCHES "libpulse_counter.so\n.*language \\(source, en\\)")
+    message(FATAL_ERROR "the installed fbdview did not check the example in English:\n${output}")
+endif()
+message(STATUS "installed, built and ran a host and the example block against ${prefix}")
