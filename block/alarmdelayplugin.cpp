@@ -128,11 +128,11 @@ int AlarmDelayPlugin::getDelayTime() const
 void AlarmDelayPlugin::setDelayTime(int delayTime)
 {
     if (delayTime > kMaxDelayTime) {
-        emit signalErrorDisplay(tr("最大值为14400！！！"));
+        Q_EMIT signalErrorDisplay(tr("最大值为14400！！！"));
         return;
     }
     if (delayTime < kMinDelayTime) {
-        emit signalErrorDisplay(tr("最小值为0！！！"));
+        Q_EMIT signalErrorDisplay(tr("最小值为0！！！"));
         return;
     }
     m_delayTime = delayTime;

@@ -76,7 +76,7 @@ public:
     // Icon shown for the block type.
     virtual QIcon blockIcon() const = 0;
 
-signals:
+Q_SIGNALS:
     // Asks the host to show message to the user as an error.
     void signalErrorDisplay(const QString &message);
 

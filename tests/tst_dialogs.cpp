@@ -107,7 +107,7 @@ class TestDialogs : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cleanup();
 
     void objectTree_data();
@@ -220,19 +220,28 @@ void TestDialogs::creationOrder_data()
     QTest::addColumn<QString>("parentName");
     QTest::addColumn<QStringList>("children");
 
-    QTest::newRow("FilterStyleDlg")
-            << "FilterStyleDlg"
-            << "FilterStyleDlg" << QStringList{"gridLayout", "confirm_ck", "return_ck"};
-    QTest::newRow("AlarmDelayDlg")
-            << "AlarmDelayDlg"
-            << "AlarmDelayDlg"
-            << QStringList{"gridLayout_2", "label", "spinBox", "groupBox", "ok", "cancel"};
-    QTest::newRow("AlarmDelayDlg gridLayout_2")
-            << "AlarmDelayDlg"
-            << "gridLayout_2" << QStringList{"horizontalLayout_2", "horizontalLayout"};
-    QTest::newRow("AlarmDelayDlg groupBox")
-            << "AlarmDelayDlg"
-            << "groupBox" << QStringList{"gridLayout", "confirm_ck", "return_ck"};
+    QTest::newRow("FilterStyleDlg") << "FilterStyleDlg"
+                                    << "FilterStyleDlg"
+                                    << QStringList{QStringLiteral("gridLayout"),
+                                                   QStringLiteral("confirm_ck"),
+                                                   QStringLiteral("return_ck")};
+    QTest::newRow("AlarmDelayDlg") << "AlarmDelayDlg"
+                                   << "AlarmDelayDlg"
+                                   << QStringList{QStringLiteral("gridLayout_2"),
+                                                  QStringLiteral("label"),
+                                                  QStringLiteral("spinBox"),
+                                                  QStringLiteral("groupBox"),
+                                                  QStringLiteral("ok"),
+                                                  QStringLiteral("cancel")};
+    QTest::newRow("AlarmDelayDlg gridLayout_2") << "AlarmDelayDlg"
+                                                << "gridLayout_2"
+                                                << QStringList{QStringLiteral("horizontalLayout_2"),
+                                                               QStringLiteral("horizontalLayout")};
+    QTest::newRow("AlarmDelayDlg groupBox") << "AlarmDelayDlg"
+                                            << "groupBox"
+                                            << QStringList{QStringLiteral("gridLayout"),
+                                                           QStringLiteral("confirm_ck"),
+                                                           QStringLiteral("return_ck")};
 }
 
 void TestDialogs::creationOrder()
@@ -403,11 +412,17 @@ void TestDialogs::focusOrder_data()
     QTest::addColumn<QString>("dialogClass");
     QTest::addColumn<QStringList>("order");
 
-    QTest::newRow("FilterStyleDlg")
-            << "FilterStyleDlg" << QStringList{"confirm_ck", "return_ck", "confirm_ck"};
-    QTest::newRow("AlarmDelayDlg")
-            << "AlarmDelayDlg"
-            << QStringList{"spinBox", "confirm_ck", "return_ck", "ok", "cancel", "spinBox"};
+    QTest::newRow("FilterStyleDlg") << "FilterStyleDlg"
+                                    << QStringList{QStringLiteral("confirm_ck"),
+                                                   QStringLiteral("return_ck"),
+                                                   QStringLiteral("confirm_ck")};
+    QTest::newRow("AlarmDelayDlg") << "AlarmDelayDlg"
+                                   << QStringList{QStringLiteral("spinBox"),
+                                                  QStringLiteral("confirm_ck"),
+                                                  QStringLiteral("return_ck"),
+                                                  QStringLiteral("ok"),
+                                                  QStringLiteral("cancel"),
+                                                  QStringLiteral("spinBox")};
 }
 
 void TestDialogs::focusOrder()
@@ -538,17 +553,19 @@ void TestDialogs::textsThroughTranslator_data()
     QTest::addColumn<QString>("dialogClass");
     QTest::addColumn<QStringList>("sources");
 
-    QTest::newRow("FilterStyleDlg")
-            << "FilterStyleDlg" << QStringList{"过滤格式", "过滤已确认", "过滤已复归"};
+    QTest::newRow("FilterStyleDlg") << "FilterStyleDlg"
+                                    << QStringList{QStringLiteral("过滤格式"),
+                                                   QStringLiteral("过滤已确认"),
+                                                   QStringLiteral("过滤已复归")};
     QTest::newRow("AlarmDelayDlg") << "AlarmDelayDlg"
-                                   << QStringList{"延迟配置",
-                                                  "延迟时间(s)",
-                                                  "s",
-                                                  "过滤条件",
-                                                  "过滤已确认",
-                                                  "过滤已复归",
-                                                  "OK",
-                                                  "Cancel"};
+                                   << QStringList{QStringLiteral("延迟配置"),
+                                                  QStringLiteral("延迟时间(s)"),
+                                                  QStringLiteral("s"),
+                                                  QStringLiteral("过滤条件"),
+                                                  QStringLiteral("过滤已确认"),
+                                                  QStringLiteral("过滤已复归"),
+                                                  QStringLiteral("OK"),
+                                                  QStringLiteral("Cancel")};
 }
 
 void TestDialogs::textsThroughTranslator()
@@ -747,27 +764,29 @@ void TestDialogs::alarmDelayEditing_data()
     const auto tickReturn = DialogAction::clickCheckBox(QStringLiteral("return_ck"));
 
     QTest::newRow("300, confirm ticked, OK")
-            << 120 << QString() << DialogAction::sequence({typeSeconds("300"), tickConfirm}) << ok
-            << 1 << 300 << kOnOff;
+            << 120 << QString()
+            << DialogAction::sequence({typeSeconds(QStringLiteral("300")), tickConfirm}) << ok << 1
+            << 300 << kOnOff;
     QTest::newRow("both cleared, OK")
             << 60 << kOnOn << DialogAction::sequence({tickConfirm, tickReturn}) << ok << 1 << 60
             << kOffOff;
-    QTest::newRow("14400 typed") << 0 << QString() << typeSeconds("14400") << ok << 1 << 14400
-                                 << kOffOff;
+    QTest::newRow("14400 typed") << 0 << QString() << typeSeconds(QStringLiteral("14400")) << ok
+                                 << 1 << 14400 << kOffOff;
     QTest::newRow("last digit of 14401 refused")
-            << 0 << QString() << typeSeconds("14401") << ok << 1 << 1440 << kOffOff;
+            << 0 << QString() << typeSeconds(QStringLiteral("14401")) << ok << 1 << 1440 << kOffOff;
     QTest::newRow("last digit of 20000 refused")
-            << 0 << QString() << typeSeconds("20000") << ok << 1 << 2000 << kOffOff;
+            << 0 << QString() << typeSeconds(QStringLiteral("20000")) << ok << 1 << 2000 << kOffOff;
     QTest::newRow("minus sign refused")
-            << 120 << QString() << typeSeconds("-5") << ok << 1 << 5 << kOffOff;
+            << 120 << QString() << typeSeconds(QStringLiteral("-5")) << ok << 1 << 5 << kOffOff;
     QTest::newRow("letters refused")
-            << 120 << QString() << typeSeconds("abc") << ok << 1 << 120 << kOffOff;
+            << 120 << QString() << typeSeconds(QStringLiteral("abc")) << ok << 1 << 120 << kOffOff;
     QTest::newRow("typed, then Enter")
-            << 120 << kOffOn << typeSeconds("45") << DialogAction::pressKey(Qt::Key_Return) << 1
-            << 45 << kOffOn;
+            << 120 << kOffOn << typeSeconds(QStringLiteral("45"))
+            << DialogAction::pressKey(Qt::Key_Return) << 1 << 45 << kOffOn;
     // The dialog still reports what the user left; its caller ignores it after Cancel.
     QTest::newRow("edited, then Cancel")
-            << 120 << QString() << DialogAction::sequence({typeSeconds("300"), tickReturn})
+            << 120 << QString()
+            << DialogAction::sequence({typeSeconds(QStringLiteral("300")), tickReturn})
             << DialogAction::clickButton(QStringLiteral("cancel")) << 0 << 300 << kOffOn;
 }
 

@@ -1,6 +1,6 @@
 #include "filtertexts.h"
-#include <modaldialoghelper.h>
 #include "pluginfixture.h"
+#include <modaldialoghelper.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,7 +80,7 @@ class TestEditParam : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
@@ -212,11 +212,11 @@ void TestEditParam::editAllWithoutOk()
     const QString checkBefore = m_block->checkParams();
 
     // Changes made before closing must not reach the block.
-    QVERIFY(edit(
-            QString(),
-            DialogAction::sequence({DialogAction::typeIntoSpinBox(QStringLiteral("spinBox"), "300"),
-                                    DialogAction::clickCheckBox(QStringLiteral("confirm_ck")),
-                                    close})));
+    QVERIFY(edit(QString(),
+                 DialogAction::sequence({DialogAction::typeIntoSpinBox(QStringLiteral("spinBox"),
+                                                                       QStringLiteral("300")),
+                                         DialogAction::clickCheckBox(QStringLiteral("confirm_ck")),
+                                         close})));
     QCOMPARE(m_block->property("DelayTime").toInt(), 120);
     QCOMPARE(m_block->property("Filter").toString(), filter);
     QCOMPARE(m_block->checkParams(), checkBefore);

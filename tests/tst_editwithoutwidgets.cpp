@@ -11,7 +11,7 @@ class EditWithoutWidgetsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void editIsRefused_data();
     void editIsRefused();
 };

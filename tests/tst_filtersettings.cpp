@@ -51,7 +51,7 @@ class TestFilterSettings : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void read_data();
     void read();
     void readIntoNullBoxes();
@@ -91,36 +91,37 @@ void TestFilterSettings::read_data()
     QTest::newRow("members in other order, spaced")
             << QStringLiteral(" \n{ \"filter_return\" : 0 ,\t\"filter_confirm\" : 1 }\n") << check
             << uncheck;
-    QTest::newRow("only confirm 1") << confirmWith("1") << check << leave;
-    QTest::newRow("only return 0") << returnWith("0") << leave << uncheck;
+    QTest::newRow("only confirm 1") << confirmWith(QStringLiteral("1")) << check << leave;
+    QTest::newRow("only return 0") << returnWith(QStringLiteral("0")) << leave << uncheck;
 
-    QTest::newRow("2 leaves") << returnWith("2") << leave << leave;
-    QTest::newRow("-1 leaves") << returnWith("-1") << leave << leave;
-    QTest::newRow("INT_MAX leaves") << returnWith("2147483647") << leave << leave;
-    QTest::newRow("INT_MIN leaves") << returnWith("-2147483648") << leave << leave;
-    QTest::newRow("0.5") << returnWith("0.5") << leave << uncheck;
-    QTest::newRow("1.5") << returnWith("1.5") << leave << uncheck;
-    QTest::newRow("true") << returnWith("true") << leave << uncheck;
-    QTest::newRow("false") << returnWith("false") << leave << uncheck;
-    QTest::newRow("null") << returnWith("null") << leave << uncheck;
-    QTest::newRow("string 1") << returnWith("\"1\"") << leave << uncheck;
-    QTest::newRow("string") << returnWith("\"on\"") << leave << uncheck;
-    QTest::newRow("array [1]") << returnWith("[1]") << leave << uncheck;
-    QTest::newRow("object") << returnWith("{\"value\":1}") << leave << uncheck;
-    QTest::newRow("1.0") << returnWith("1.0") << leave << check;
-    QTest::newRow("1e0") << returnWith("1e0") << leave << check;
-    QTest::newRow("10e-1") << confirmWith("10e-1") << check << leave;
-    QTest::newRow("-0") << confirmWith("-0") << uncheck << leave;
-    QTest::newRow("0.0e5") << confirmWith("0.0e5") << uncheck << leave;
+    QTest::newRow("2 leaves") << returnWith(QStringLiteral("2")) << leave << leave;
+    QTest::newRow("-1 leaves") << returnWith(QStringLiteral("-1")) << leave << leave;
+    QTest::newRow("INT_MAX leaves") << returnWith(QStringLiteral("2147483647")) << leave << leave;
+    QTest::newRow("INT_MIN leaves") << returnWith(QStringLiteral("-2147483648")) << leave << leave;
+    QTest::newRow("0.5") << returnWith(QStringLiteral("0.5")) << leave << uncheck;
+    QTest::newRow("1.5") << returnWith(QStringLiteral("1.5")) << leave << uncheck;
+    QTest::newRow("true") << returnWith(QStringLiteral("true")) << leave << uncheck;
+    QTest::newRow("false") << returnWith(QStringLiteral("false")) << leave << uncheck;
+    QTest::newRow("null") << returnWith(QStringLiteral("null")) << leave << uncheck;
+    QTest::newRow("string 1") << returnWith(QStringLiteral("\"1\"")) << leave << uncheck;
+    QTest::newRow("string") << returnWith(QStringLiteral("\"on\"")) << leave << uncheck;
+    QTest::newRow("array [1]") << returnWith(QStringLiteral("[1]")) << leave << uncheck;
+    QTest::newRow("object") << returnWith(QStringLiteral("{\"value\":1}")) << leave << uncheck;
+    QTest::newRow("1.0") << returnWith(QStringLiteral("1.0")) << leave << check;
+    QTest::newRow("1e0") << returnWith(QStringLiteral("1e0")) << leave << check;
+    QTest::newRow("10e-1") << confirmWith(QStringLiteral("10e-1")) << check << leave;
+    QTest::newRow("-0") << confirmWith(QStringLiteral("-0")) << uncheck << leave;
+    QTest::newRow("0.0e5") << confirmWith(QStringLiteral("0.0e5")) << uncheck << leave;
 
     // Beyond the int range a number falls back to 0, even where truncation would give 1.
-    QTest::newRow("1e300") << confirmWith("1e300") << uncheck << leave;
-    QTest::newRow("-1e300") << confirmWith("-1e300") << uncheck << leave;
-    QTest::newRow("2147483648") << confirmWith("2147483648") << uncheck << leave;
-    QTest::newRow("-2147483649") << confirmWith("-2147483649") << uncheck << leave;
-    QTest::newRow("2^32 + 1") << confirmWith("4294967297") << uncheck << leave;
-    QTest::newRow("2^53 + 1") << confirmWith("9007199254740993") << uncheck << leave;
-    QTest::newRow("1e-300") << confirmWith("1e-300") << uncheck << leave;
+    QTest::newRow("1e300") << confirmWith(QStringLiteral("1e300")) << uncheck << leave;
+    QTest::newRow("-1e300") << confirmWith(QStringLiteral("-1e300")) << uncheck << leave;
+    QTest::newRow("2147483648") << confirmWith(QStringLiteral("2147483648")) << uncheck << leave;
+    QTest::newRow("-2147483649") << confirmWith(QStringLiteral("-2147483649")) << uncheck << leave;
+    QTest::newRow("2^32 + 1") << confirmWith(QStringLiteral("4294967297")) << uncheck << leave;
+    QTest::newRow("2^53 + 1") << confirmWith(QStringLiteral("9007199254740993")) << uncheck
+                              << leave;
+    QTest::newRow("1e-300") << confirmWith(QStringLiteral("1e-300")) << uncheck << leave;
     QTest::newRow("1e400 is not a number")
             << QStringLiteral("{\"filter_confirm\":1e400,\"filter_return\":1}") << leave << leave;
 
@@ -141,17 +142,14 @@ void TestFilterSettings::read_data()
     QTest::newRow("replacement characters from invalid UTF-8")
             << QString::fromUtf8("\xff\xfe{\"filter_confirm\":1}\xc3") << leave << leave;
     QTest::newRow("lone surrogate in other member")
-            << QStringLiteral("{\"filter_confirm\":1,\"x\":\"") + QChar(0xd800)
-                       + QStringLiteral("\"}")
-            << check << leave;
-    QTest::newRow("lone surrogate in key")
-            << QStringLiteral("{\"filter_confirm") + QChar(0xdc00) + QStringLiteral("\":1}")
-            << leave << leave;
-    QTest::newRow("trailing NUL") << QStringLiteral("{\"filter_confirm\":1}") + QChar(0) << leave
-                                  << leave;
-    QTest::newRow("NUL inside key")
-            << QStringLiteral("{\"filter_confirm") + QChar(0) + QStringLiteral("\":1}") << leave
+            << QStringLiteral("{\"filter_confirm\":1,\"x\":\"%1\"}").arg(QChar(0xd800)) << check
             << leave;
+    QTest::newRow("lone surrogate in key")
+            << QStringLiteral("{\"filter_confirm%1\":1}").arg(QChar(0xdc00)) << leave << leave;
+    QTest::newRow("trailing NUL") << QStringLiteral("{\"filter_confirm\":1}%1").arg(QChar(0))
+                                  << leave << leave;
+    QTest::newRow("NUL inside key")
+            << QStringLiteral("{\"filter_confirm%1\":1}").arg(QChar(0)) << leave << leave;
     QTest::newRow("escaped NUL in key")
             << QStringLiteral("{\"filter_confirm\\u0000\":1}") << leave << leave;
     QTest::newRow("only NULs") << QString(16, QChar(0)) << leave << leave;

@@ -9,7 +9,7 @@ class PluginLoadingTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void metadata();
     void entryPoints();
     void rootInstance();

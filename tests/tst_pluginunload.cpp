@@ -9,7 +9,7 @@ class PluginUnloadTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void iconFollowsLoading();
 };
 

@@ -91,9 +91,9 @@ void PulseCounterTest::editDialog()
         limitBox->selectAll();
         QTest::keyClicks(limitBox, QStringLiteral("25"));
         QTest::keyClicks(labelEdit, QStringLiteral("line 3"));
-        QTest::mouseClick(buttons->button(button == "ok" ? QDialogButtonBox::Ok
-                                                         : QDialogButtonBox::Cancel),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+                buttons->button(button == "ok" ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                Qt::LeftButton);
     });
     helper.arm();
     block->editParam(QString());

@@ -63,7 +63,7 @@ class CataloguesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void complete_data();
     void complete();
 };
@@ -74,9 +74,10 @@ void CataloguesTest::complete_data()
     QTest::addColumn<QStringList>("sources");
 
     QTest::newRow("block in English")
-            << "translations/alarmdelay_en.ts" << QStringList{"block", "dialogs"};
+            << "translations/alarmdelay_en.ts"
+            << QStringList{QStringLiteral("block"), QStringLiteral("dialogs")};
     QTest::newRow("fbdview in Chinese")
-            << "translations/fbdview_zh.ts" << QStringList{"tools/fbdview"};
+            << "translations/fbdview_zh.ts" << QStringList{QStringLiteral("tools/fbdview")};
 }
 
 void CataloguesTest::complete()
@@ -87,10 +88,11 @@ void CataloguesTest::complete()
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString fresh = scratch.filePath(QStringLiteral("fresh.ts"));
-    QStringList arguments{"-locations", "none", "-no-obsolete"};
+    QStringList arguments{
+            QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-no-obsolete")};
     for (const QString &source : sources)
         arguments.append(QStringLiteral(SOURCE_DIR "/") + source);
-    arguments << "-ts" << fresh;
+    arguments << QStringLiteral("-ts") << fresh;
     QProcess lupdate;
     lupdate.start(QStringLiteral(LUPDATE_PATH), arguments);
     QVERIFY(lupdate.waitForFinished(60000));
@@ -107,14 +109,14 @@ void CataloguesTest::complete()
     for (const Message &message : ours) {
         const QString where = message.context + QLatin1Char('/') + message.source;
         QVERIFY2(!message.unfinished && !message.translation.isEmpty(),
-                 qPrintable("unfinished: " + where));
+                 qPrintable(QStringLiteral("unfinished: ") + where));
         QVERIFY2(placeholders(message.translation) == placeholders(message.source),
-                 qPrintable("placeholders differ: " + where));
+                 qPrintable(QStringLiteral("placeholders differ: ") + where));
         translated.insert(where);
     }
     for (const Message &message : found) {
         const QString where = message.context + QLatin1Char('/') + message.source;
-        QVERIFY2(translated.contains(where), qPrintable("missing: " + where));
+        QVERIFY2(translated.contains(where), qPrintable(QStringLiteral("missing: ") + where));
     }
 }
 

@@ -11,7 +11,7 @@ class ConformTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void conform_data();
     void conform();
     void strayEditorKind();
@@ -36,9 +36,8 @@ void ConformTest::conform_data()
             << "FAIL parameter Gain: no editor kind (_ValueEditType_Gain is not set)";
     QTest::newRow("no icon") << brokenPlugin("noiconblock")
                              << "FAIL blockIcon: blockIcon() is a null icon";
-    QTest::newRow("port of no block")
-            << brokenPlugin("foreignportblock")
-            << "FAIL ports: the output \"OUT\" belongs to no block";
+    QTest::newRow("port of no block") << brokenPlugin("foreignportblock")
+                                      << "FAIL ports: the output \"OUT\" belongs to no block";
     QTest::newRow("blocks share state")
             << brokenPlugin("sharedstateblock")
             << "FAIL instances: writing Level of one block changed another block's value";
@@ -55,7 +54,7 @@ void ConformTest::conform()
     QFETCH(QString, file);
     QFETCH(QString, failure);
 
-    const FbdviewRun run = runFbdview({"conform", file});
+    const FbdviewRun run = runFbdview({QStringLiteral("conform"), file});
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, failure.isEmpty() ? 0 : 1);
     const QStringList lines = run.outLines();
@@ -75,21 +74,21 @@ void ConformTest::conform()
     if (failure.isEmpty()) {
         QCOMPARE(failures, QStringList());
         QCOMPARE(passed,
-                 (QStringList{"ok loads",
-                              "ok identifier",
-                              "ok interface",
-                              "ok constructor",
-                              "ok newInstance",
-                              "ok blockType",
-                              "ok blockShowName",
-                              "ok parameter DelayTime",
-                              "ok parameter Filter",
-                              "ok editor kinds",
-                              "ok ports",
-                              "ok instances",
-                              "ok rewrite",
-                              "ok blockIcon",
-                              "ok checkParams"}));
+                 (QStringList{QStringLiteral("ok loads"),
+                              QStringLiteral("ok identifier"),
+                              QStringLiteral("ok interface"),
+                              QStringLiteral("ok constructor"),
+                              QStringLiteral("ok newInstance"),
+                              QStringLiteral("ok blockType"),
+                              QStringLiteral("ok blockShowName"),
+                              QStringLiteral("ok parameter DelayTime"),
+                              QStringLiteral("ok parameter Filter"),
+                              QStringLiteral("ok editor kinds"),
+                              QStringLiteral("ok ports"),
+                              QStringLiteral("ok instances"),
+                              QStringLiteral("ok rewrite"),
+                              QStringLiteral("ok blockIcon"),
+                              QStringLiteral("ok checkParams")}));
         return;
     }
     QCOMPARE(failures.size(), 1);
@@ -99,7 +98,8 @@ void ConformTest::conform()
 void ConformTest::strayEditorKind()
 {
     // An editor kind for a property that does not exist is a warning; the plug-in still passes.
-    const FbdviewRun run = runFbdview({"conform", brokenPlugin("strayeditorkindblock")});
+    const FbdviewRun run
+            = runFbdview({QStringLiteral("conform"), brokenPlugin("strayeditorkindblock")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("warn editor kinds: _ValueEditType_Gain names no user property"),
              run.out.constData());
@@ -119,7 +119,7 @@ void ConformTest::searchPath()
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
                        QFileInfo(QStringLiteral(ALARMDELAY_PLUGIN_PATH)).path()
                                + QStringLiteral(":") + folder.path());
-    FbdviewRun run = runFbdview({"conform"}, QByteArray(), environment);
+    FbdviewRun run = runFbdview({QStringLiteral("conform")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 1);
     QStringList checked;
     for (const QString &line : run.outLines()) {
@@ -127,32 +127,39 @@ void ConformTest::searchPath()
             checked.append(QFileInfo(line).fileName());
     }
     // The file with another identifier is no block plug-in, so the search passes it over.
-    QCOMPARE(checked, (QStringList{"libalarmdelay.so", "libnoiconblock.so"}));
+    QCOMPARE(
+            checked,
+            (QStringList{QStringLiteral("libalarmdelay.so"), QStringLiteral("libnoiconblock.so")}));
 
-    run = runFbdview({"conform", "--plugin", QStringLiteral(ALARMDELAY_PLUGIN_PATH)},
-                     QByteArray(), environment);
+    run = runFbdview({QStringLiteral("conform"),
+                      QStringLiteral("--plugin"),
+                      QStringLiteral(ALARMDELAY_PLUGIN_PATH)},
+                     QByteArray(),
+                     environment);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines().first(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
     // The block's English catalogue lies beside the plug-in folder, so English is checked.
     QVERIFY2(run.out.contains("every instance and language (source, en)"), run.out.constData());
 
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), QStringLiteral(":"));
-    run = runFbdview({"conform"}, QByteArray(), environment);
+    run = runFbdview({QStringLiteral("conform")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.errorLines().size(), 1);
-    QVERIFY(run.errorLines().first().contains("FBD_PLUGIN_PATH is set but names no folder"));
+    QVERIFY(run.errorLines().first().contains(
+            QStringLiteral("FBD_PLUGIN_PATH is set but names no folder")));
 }
 
 void ConformTest::severalFiles()
 {
     // A file that cannot be read outranks a failed check; the others are still checked.
-    const FbdviewRun run = runFbdview({"conform",
+    const FbdviewRun run = runFbdview({QStringLiteral("conform"),
                                        brokenPlugin("noiconblock"),
-                                       "/nonexistent/libblock.so",
+                                       QStringLiteral("/nonexistent/libblock.so"),
                                        QStringLiteral(ALARMDELAY_PLUGIN_PATH)});
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.errorLines(),
-             QStringList{"fbdview: cannot read /nonexistent/libblock.so: no such file"});
+             QStringList{QStringLiteral(
+                     "fbdview: cannot read /nonexistent/libblock.so: no such file")});
     const QStringList lines = run.outLines();
     QVERIFY(lines.contains(brokenPlugin("noiconblock")));
     QVERIFY(lines.contains(QStringLiteral(ALARMDELAY_PLUGIN_PATH)));

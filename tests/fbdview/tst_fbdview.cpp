@@ -18,7 +18,7 @@ class FbdviewTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void describeJson_data();
@@ -89,37 +89,47 @@ void FbdviewTest::describeJson()
     QFETCH(QString, check);
 
     // Options stand before and after the command alike.
-    const FbdviewRun run
-            = runFbdview(withPlugin({"--lang", language, "describe", "--format", "json"}));
+    const FbdviewRun run = runFbdview(withPlugin({QStringLiteral("--lang"),
+                                                  language,
+                                                  QStringLiteral("describe"),
+                                                  QStringLiteral("--format"),
+                                                  QStringLiteral("json")}));
     QCOMPARE(run.exitCode, 0);
     const QJsonObject d = run.json();
 
-    QCOMPARE(d["type"].toString(), QStringLiteral("alarmdelay"));
-    QCOMPARE(d["name"].toString(), name);
-    QCOMPARE(d["class"].toString(), QStringLiteral("AlarmDelayPlugin"));
-    QCOMPARE(d["plugin"].toString(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
-    QCOMPARE(d["icon"].toObject(), (QJsonObject{{"width", 30}, {"height", 30}}));
-    auto port = [](const char *portName, int dataType, const QString &label) {
-        return QJsonObject{{"name", portName}, {"dataType", dataType}, {"label", label}};
+    QCOMPARE(d[QStringLiteral("type")].toString(), QStringLiteral("alarmdelay"));
+    QCOMPARE(d[QStringLiteral("name")].toString(), name);
+    QCOMPARE(d[QStringLiteral("class")].toString(), QStringLiteral("AlarmDelayPlugin"));
+    QCOMPARE(d[QStringLiteral("plugin")].toString(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    QCOMPARE(d[QStringLiteral("icon")].toObject(),
+             (QJsonObject{{QStringLiteral("width"), 30}, {QStringLiteral("height"), 30}}));
+    auto port = [](const QString &portName, int dataType, const QString &label) {
+        return QJsonObject{{QStringLiteral("name"), portName},
+                           {QStringLiteral("dataType"), dataType},
+                           {QStringLiteral("label"), label}};
     };
-    QCOMPARE(d["inputs"].toArray(), (QJsonArray{port("I1", 4, alarm), port("IL", 2, enable)}));
-    QCOMPARE(d["outputs"].toArray(), (QJsonArray{port("O1", 4, alarm), port("OL", 2, enable)}));
-    const QJsonArray parameters{QJsonObject{{"name", "DelayTime"},
-                                            {"label", delayLabel},
-                                            {"type", "int"},
-                                            {"value", 120},
-                                            {"editor", 1}},
-                                QJsonObject{{"name", "Filter"},
-                                            {"label", filterLabel},
-                                            {"type", "QString"},
-                                            {"value", ""},
-                                            {"editor", 6}}};
-    QCOMPARE(d["parameters"].toArray(), parameters);
-    QCOMPARE(d["dynamicProperties"].toObject(),
-             (QJsonObject{{"_ShowName", name},
-                          {"_ValueEditType_DelayTime", 1},
-                          {"_ValueEditType_Filter", 6}}));
-    QCOMPARE(d["check"].toString(), check);
+    QCOMPARE(d[QStringLiteral("inputs")].toArray(),
+             (QJsonArray{port(QStringLiteral("I1"), 4, alarm),
+                         port(QStringLiteral("IL"), 2, enable)}));
+    QCOMPARE(d[QStringLiteral("outputs")].toArray(),
+             (QJsonArray{port(QStringLiteral("O1"), 4, alarm),
+                         port(QStringLiteral("OL"), 2, enable)}));
+    const QJsonArray parameters{QJsonObject{{QStringLiteral("name"), QStringLiteral("DelayTime")},
+                                            {QStringLiteral("label"), delayLabel},
+                                            {QStringLiteral("type"), QStringLiteral("int")},
+                                            {QStringLiteral("value"), 120},
+                                            {QStringLiteral("editor"), 1}},
+                                QJsonObject{{QStringLiteral("name"), QStringLiteral("Filter")},
+                                            {QStringLiteral("label"), filterLabel},
+                                            {QStringLiteral("type"), QStringLiteral("QString")},
+                                            {QStringLiteral("value"), QString()},
+                                            {QStringLiteral("editor"), 6}}};
+    QCOMPARE(d[QStringLiteral("parameters")].toArray(), parameters);
+    QCOMPARE(d[QStringLiteral("dynamicProperties")].toObject(),
+             (QJsonObject{{QStringLiteral("_ShowName"), name},
+                          {QStringLiteral("_ValueEditType_DelayTime"), 1},
+                          {QStringLiteral("_ValueEditType_Filter"), 6}}));
+    QCOMPARE(d[QStringLiteral("check")].toString(), check);
 }
 
 void FbdviewTest::describeMarkdown_data()
@@ -127,20 +137,22 @@ void FbdviewTest::describeMarkdown_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("source texts") << "zh"
-                                  << QStringList{
-                                             "# 告警延迟",
-                                             "## 参数",
-                                             "| `I1` | 4 | 告警 |",
-                                             "| `DelayTime` | 延迟时间(s) | `int` | `120` | 1 |",
-                                             "新块报告：过滤配置不能为空"};
+    QTest::newRow("source texts")
+            << "zh"
+            << QStringList{QStringLiteral("# 告警延迟"),
+                           QStringLiteral("## 参数"),
+                           QStringLiteral("| `I1` | 4 | 告警 |"),
+                           QStringLiteral("| `DelayTime` | 延迟时间(s) | `int` | `120` | 1 |"),
+                           QStringLiteral("新块报告：过滤配置不能为空")};
     QTest::newRow("english")
             << "en"
-            << QStringList{"# Alarm Delay",
-                           "## Parameters",
-                           "| `I1` | 4 | Alarm |",
-                           "| `DelayTime` | Delay time (s) | `int` | `120` | 1 |",
-                           "A new block reports: The filter configuration must not be empty"};
+            << QStringList{
+                       QStringLiteral("# Alarm Delay"),
+                       QStringLiteral("## Parameters"),
+                       QStringLiteral("| `I1` | 4 | Alarm |"),
+                       QStringLiteral("| `DelayTime` | Delay time (s) | `int` | `120` | 1 |"),
+                       QStringLiteral(
+                               "A new block reports: The filter configuration must not be empty")};
 }
 
 void FbdviewTest::describeMarkdown()
@@ -148,8 +160,11 @@ void FbdviewTest::describeMarkdown()
     QFETCH(QString, language);
     QFETCH(QStringList, lines);
 
-    const FbdviewRun run
-            = runFbdview(withPlugin({"describe", "--format", "markdown", "--lang", language}));
+    const FbdviewRun run = runFbdview(withPlugin({QStringLiteral("describe"),
+                                                  QStringLiteral("--format"),
+                                                  QStringLiteral("markdown"),
+                                                  QStringLiteral("--lang"),
+                                                  language}));
     QCOMPARE(run.exitCode, 0);
     const QStringList page = run.outLines();
     for (const QString &line : lines)
@@ -165,20 +180,25 @@ void FbdviewTest::check_data()
     QTest::addColumn<QString>("check");
 
     const QString filter = QStringLiteral("Filter={\"filter_confirm\":1,\"filter_return\":0}");
-    QTest::newRow("valid") << QStringList{filter, "DelayTime=300"} << 0 << QByteArray("[]") << 300
-                           << "";
-    QTest::newRow("both bounds") << QStringList{filter, "DelayTime=14400", "DelayTime=0"} << 0
-                                 << QByteArray("[]") << 0 << "";
+    QTest::newRow("valid") << QStringList{filter, QStringLiteral("DelayTime=300")} << 0
+                           << QByteArray("[]") << 300 << "";
+    QTest::newRow("both bounds") << QStringList{filter,
+                                                QStringLiteral("DelayTime=14400"),
+                                                QStringLiteral("DelayTime=0")}
+                                 << 0 << QByteArray("[]") << 0 << "";
     QTest::newRow("new block") << QStringList{} << 1 << QByteArray("[]") << 120
                                << "过滤配置不能为空";
     QTest::newRow("above the range")
-            << QStringList{filter, "DelayTime=14401"} << 1
+            << QStringList{filter, QStringLiteral("DelayTime=14401")} << 1
             << QByteArray(
                        R"([{"parameter":"DelayTime","value":14401,"message":"最大值为14400！！！"}])")
             << 120 << "";
     // Each refusal is kept with its own write, in order, and the later valid write still counts.
     QTest::newRow("refusals in order")
-            << QStringList{"DelayTime=-1", "DelayTime=99999", "DelayTime=7"} << 1
+            << QStringList{QStringLiteral("DelayTime=-1"),
+                           QStringLiteral("DelayTime=99999"),
+                           QStringLiteral("DelayTime=7")}
+            << 1
             << QByteArray(
                        R"([{"parameter":"DelayTime","value":-1,"message":"最小值为0！！！"},)"
                        R"({"parameter":"DelayTime","value":99999,"message":"最大值为14400！！！"}])")
@@ -193,16 +213,17 @@ void FbdviewTest::check()
     QFETCH(int, delayTime);
     QFETCH(QString, check);
 
-    QStringList arguments{"check", "--format", "json"};
+    QStringList arguments{
+            QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")};
     for (const QString &set : sets)
-        arguments << "--set" << set;
+        arguments << QStringLiteral("--set") << set;
     const FbdviewRun run = runFbdview(withPlugin(arguments));
     QCOMPARE(run.exitCode, exitCode);
     const QJsonObject result = run.json();
-    QCOMPARE(result["errors"].toArray(), QJsonDocument::fromJson(errors).array());
-    QCOMPARE(result["parameters"]["DelayTime"].toInt(), delayTime);
-    QCOMPARE(result["check"].toString(), check);
-    QCOMPARE(result["valid"].toBool(), exitCode == 0);
+    QCOMPARE(result[QStringLiteral("errors")].toArray(), QJsonDocument::fromJson(errors).array());
+    QCOMPARE(result[QStringLiteral("parameters")][QStringLiteral("DelayTime")].toInt(), delayTime);
+    QCOMPARE(result[QStringLiteral("check")].toString(), check);
+    QCOMPARE(result[QStringLiteral("valid")].toBool(), exitCode == 0);
 }
 
 void FbdviewTest::batch_data()
@@ -254,9 +275,11 @@ void FbdviewTest::batch()
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, expected);
 
-    const FbdviewRun run = runFbdview(withPlugin({"check", "--batch", "-"}), line + '\n');
+    const FbdviewRun run = runFbdview(
+            withPlugin({QStringLiteral("check"), QStringLiteral("--batch"), QStringLiteral("-")}),
+            line + '\n');
     const QJsonObject result = QJsonDocument::fromJson(expected).object();
-    QCOMPARE(run.exitCode, result["valid"].toBool() ? 0 : 1);
+    QCOMPARE(run.exitCode, result[QStringLiteral("valid")].toBool() ? 0 : 1);
     QCOMPARE(run.outLines().size(), 1);
     QCOMPARE(run.json(), result);
 }
@@ -273,7 +296,8 @@ void FbdviewTest::batchFile()
                "{\"Filter\":\"x\"}"); // no line break at the end
     file.close();
 
-    const FbdviewRun run = runFbdview(withPlugin({"check", "--batch", path}));
+    const FbdviewRun run
+            = runFbdview(withPlugin({QStringLiteral("check"), QStringLiteral("--batch"), path}));
     QCOMPARE(run.exitCode, 1);
     const QStringList lines = run.outLines();
     QCOMPARE(lines.size(), 3);
@@ -281,8 +305,8 @@ void FbdviewTest::batchFile()
     QVector<bool> valid;
     for (const QString &line : lines) {
         const QJsonObject result = QJsonDocument::fromJson(line.toUtf8()).object();
-        numbers.append(result["line"].toInt());
-        valid.append(result["valid"].toBool());
+        numbers.append(result[QStringLiteral("line")].toInt());
+        valid.append(result[QStringLiteral("valid")].toBool());
     }
     // Blank lines are skipped but still counted, so the numbers point into the file.
     QCOMPARE(numbers, (QVector<int>{1, 4, 5}));
@@ -293,13 +317,18 @@ void FbdviewTest::batchStreams()
 {
     // Each answer comes before the next line is written: nothing waits for the end of the input.
     QProcess process;
-    process.start(QStringLiteral(FBDVIEW_PATH), withPlugin({"check", "--batch", "-"}));
+    process.start(
+            QStringLiteral(FBDVIEW_PATH),
+            withPlugin({QStringLiteral("check"), QStringLiteral("--batch"), QStringLiteral("-")}));
     QVERIFY(process.waitForStarted());
     for (int line = 1; line <= 3; ++line) {
         process.write("{\"DelayTime\":5,\"Filter\":\"x\"}\n");
         while (!process.canReadLine())
             QVERIFY(process.waitForReadyRead(10000));
-        QCOMPARE(QJsonDocument::fromJson(process.readLine()).object()["line"].toInt(), line);
+        QCOMPARE(QJsonDocument::fromJson(process.readLine())
+                         .object()[QStringLiteral("line")]
+                         .toInt(),
+                 line);
     }
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(10000));
@@ -313,52 +342,95 @@ void FbdviewTest::usageErrors_data()
 
     const QString plugin = QStringLiteral(ALARMDELAY_PLUGIN_PATH);
     const QString notAPlugin = QStringLiteral(FBDVIEW_PATH);
-    QTest::newRow("unknown parameter")
-            << QStringList{"check", "--set", "Delay=5", "--plugin", plugin}
-            << "unknown parameter \"Delay\"";
+    QTest::newRow("unknown parameter") << QStringList{QStringLiteral("check"),
+                                                      QStringLiteral("--set"),
+                                                      QStringLiteral("Delay=5"),
+                                                      QStringLiteral("--plugin"),
+                                                      plugin}
+                                       << "unknown parameter \"Delay\"";
     QTest::newRow("wrapping number")
-            << QStringList{"check", "--set", "DelayTime=4294967396", "--plugin", plugin}
+            << QStringList{QStringLiteral("check"),
+                           QStringLiteral("--set"),
+                           QStringLiteral("DelayTime=4294967396"),
+                           QStringLiteral("--plugin"),
+                           plugin}
             << "DelayTime takes a whole number from -2147483648 to 2147483647 (int), not "
                "\"4294967396\"";
-    QTest::newRow("not a number")
-            << QStringList{"check", "--set", "DelayTime=12s", "--plugin", plugin} << "not \"12s\"";
-    QTest::newRow("no value") << QStringList{"check", "--set", "DelayTime", "--plugin", plugin}
+    QTest::newRow("not a number") << QStringList{QStringLiteral("check"),
+                                                 QStringLiteral("--set"),
+                                                 QStringLiteral("DelayTime=12s"),
+                                                 QStringLiteral("--plugin"),
+                                                 plugin}
+                                  << "not \"12s\"";
+    QTest::newRow("no value") << QStringList{QStringLiteral("check"),
+                                             QStringLiteral("--set"),
+                                             QStringLiteral("DelayTime"),
+                                             QStringLiteral("--plugin"),
+                                             plugin}
                               << "expected NAME=VALUE";
-    QTest::newRow("missing batch file")
-            << QStringList{"check", "--batch", "/nonexistent/sets.jsonl", "--plugin", plugin}
-            << "cannot read /nonexistent/sets.jsonl";
-    QTest::newRow("missing plug-in")
-            << QStringList{"describe", "--plugin", "/nonexistent/libblock.so"}
-            << "/nonexistent/libblock.so: no such file";
+    QTest::newRow("missing batch file") << QStringList{QStringLiteral("check"),
+                                                       QStringLiteral("--batch"),
+                                                       QStringLiteral("/nonexistent/sets.jsonl"),
+                                                       QStringLiteral("--plugin"),
+                                                       plugin}
+                                        << "cannot read /nonexistent/sets.jsonl";
+    QTest::newRow("missing plug-in") << QStringList{QStringLiteral("describe"),
+                                                    QStringLiteral("--plugin"),
+                                                    QStringLiteral("/nonexistent/libblock.so")}
+                                     << "/nonexistent/libblock.so: no such file";
     QTest::newRow("not a plug-in")
-            << QStringList{"describe", "--plugin", notAPlugin} << notAPlugin + ": not a Qt plug-in";
+            << QStringList{QStringLiteral("describe"), QStringLiteral("--plugin"), notAPlugin}
+            << notAPlugin + QStringLiteral(": not a Qt plug-in");
     QTest::newRow("wrong identifier")
-            << QStringList{"describe", "--plugin", brokenPlugin("wrongidentifierblock")}
+            << QStringList{QStringLiteral("describe"),
+                           QStringLiteral("--plugin"),
+                           brokenPlugin("wrongidentifierblock")}
             << "the plug-in identifier is \"FBD Interface/0.9\", not \"FBD Interface/1.0\"";
-    QTest::newRow("type not in the file")
-            << QStringList{"describe", "--type", "other", "--plugin", plugin}
-            << "the type key is \"alarmdelay\", not \"other\"";
-    QTest::newRow("unknown command") << QStringList{"show"} << "unknown command \"show\"";
+    QTest::newRow("type not in the file") << QStringList{QStringLiteral("describe"),
+                                                         QStringLiteral("--type"),
+                                                         QStringLiteral("other"),
+                                                         QStringLiteral("--plugin"),
+                                                         plugin}
+                                          << "the type key is \"alarmdelay\", not \"other\"";
+    QTest::newRow("unknown command")
+            << QStringList{QStringLiteral("show")} << "unknown command \"show\"";
     QTest::newRow("option of another command")
-            << QStringList{"list", "--out", "x"} << "--out does not apply to list";
+            << QStringList{QStringLiteral("list"), QStringLiteral("--out"), QStringLiteral("x")}
+            << "--out does not apply to list";
     QTest::newRow("pages not in Markdown")
-            << QStringList{"describe", "--out", "x"} << "describe --out DIR writes Markdown pages";
-    QTest::newRow("format") << QStringList{"check", "--format", "markdown"}
+            << QStringList{QStringLiteral("describe"), QStringLiteral("--out"), QStringLiteral("x")}
+            << "describe --out DIR writes Markdown pages";
+    QTest::newRow("format") << QStringList{QStringLiteral("check"),
+                                           QStringLiteral("--format"),
+                                           QStringLiteral("markdown")}
                             << "--format \"markdown\": check writes text, json";
-    QTest::newRow("unknown language")
-            << QStringList{"describe", "--lang", "../../etc", "--plugin", plugin}
-            << "\"../../etc\" is not a language";
-    QTest::newRow("language without catalogue")
-            << QStringList{"describe", "--lang", "de", "--plugin", plugin}
-            << "no catalogue for the language \"de\"";
-    QTest::newRow("edit offscreen") << QStringList{"edit", "--plugin", plugin}
-                                    << "edit needs a display, not the offscreen platform";
-    QTest::newRow("render into a file")
-            << QStringList{"render", "--out", notAPlugin + "/pictures", "--plugin", plugin}
-            << "cannot create the folder " + notAPlugin + "/pictures";
-    QTest::newRow("render without folder") << QStringList{"render"} << "render needs --out DIR";
+    QTest::newRow("unknown language") << QStringList{QStringLiteral("describe"),
+                                                     QStringLiteral("--lang"),
+                                                     QStringLiteral("../../etc"),
+                                                     QStringLiteral("--plugin"),
+                                                     plugin}
+                                      << "\"../../etc\" is not a language";
+    QTest::newRow("language without catalogue") << QStringList{QStringLiteral("describe"),
+                                                               QStringLiteral("--lang"),
+                                                               QStringLiteral("de"),
+                                                               QStringLiteral("--plugin"),
+                                                               plugin}
+                                                << "no catalogue for the language \"de\"";
+    QTest::newRow("edit offscreen")
+            << QStringList{QStringLiteral("edit"), QStringLiteral("--plugin"), plugin}
+            << "edit needs a display, not the offscreen platform";
+    QTest::newRow("render into a file") << QStringList{QStringLiteral("render"),
+                                                       QStringLiteral("--out"),
+                                                       notAPlugin + QStringLiteral("/pictures"),
+                                                       QStringLiteral("--plugin"),
+                                                       plugin}
+                                        << QStringLiteral("cannot create the folder ") + notAPlugin
+                                                   + QStringLiteral("/pictures");
+    QTest::newRow("render without folder")
+            << QStringList{QStringLiteral("render")} << "render needs --out DIR";
     QTest::newRow("unknown option")
-            << QStringList{"describe", "--colour"} << "Unknown option 'colour'";
+            << QStringList{QStringLiteral("describe"), QStringLiteral("--colour")}
+            << "Unknown option 'colour'";
 }
 
 void FbdviewTest::usageErrors()
@@ -381,7 +453,7 @@ void FbdviewTest::pluginFolders()
 
     // Without FBD_PLUGIN_PATH the program in the build tree uses the build tree's plug-ins.
     environment.remove(QStringLiteral("FBD_PLUGIN_PATH"));
-    FbdviewRun run = runFbdview({"list"}, QByteArray(), environment);
+    FbdviewRun run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines(),
              QStringList{QStringLiteral(ALARMDELAY_PLUGIN_PATH
@@ -391,22 +463,27 @@ void FbdviewTest::pluginFolders()
     // are not block plug-ins and are passed over, which --verbose tells.
     const QString pluginDir = QFileInfo(QStringLiteral(ALARMDELAY_PLUGIN_PATH)).path();
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
-                       QStringLiteral(BROKEN_PLUGIN_DIR) + QStringLiteral("::") + pluginDir);
-    run = runFbdview({"list", "--lang", "en", "--verbose"}, QByteArray(), environment);
+                       QStringLiteral(BROKEN_PLUGIN_DIR "::") + pluginDir);
+    run = runFbdview({QStringLiteral("list"),
+                      QStringLiteral("--lang"),
+                      QStringLiteral("en"),
+                      QStringLiteral("--verbose")},
+                     QByteArray(),
+                     environment);
     QCOMPARE(run.exitCode, 0);
     QStringList keys;
     for (const QString &line : run.outLines())
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
-             (QStringList{"CrashingBlock\tsample\tSample",
-                          "ForeignPortBlock\tsample\tSample",
-                          "HangingBlock\tsample\tSample",
-                          "NoConstructorBlock\tsample\tSample",
-                          "NoEditorKindBlock\tsample\tSample",
-                          "NoIconBlock\tsample\tSample",
-                          "SharedStateBlock\tsample\tSample",
-                          "StrayEditorKindBlock\tsample\tSample",
-                          "AlarmDelayPlugin\talarmdelay\tAlarm Delay"}));
+             (QStringList{QStringLiteral("CrashingBlock\tsample\tSample"),
+                          QStringLiteral("ForeignPortBlock\tsample\tSample"),
+                          QStringLiteral("HangingBlock\tsample\tSample"),
+                          QStringLiteral("NoConstructorBlock\tsample\tSample"),
+                          QStringLiteral("NoEditorKindBlock\tsample\tSample"),
+                          QStringLiteral("NoIconBlock\tsample\tSample"),
+                          QStringLiteral("SharedStateBlock\tsample\tSample"),
+                          QStringLiteral("StrayEditorKindBlock\tsample\tSample"),
+                          QStringLiteral("AlarmDelayPlugin\talarmdelay\tAlarm Delay")}));
     const QString errors = run.errorLines().join(QLatin1Char('\n'));
     QVERIFY2(errors.contains(QStringLiteral("skipped ") + brokenPlugin("wrongidentifierblock")
                              + QStringLiteral(": the plug-in identifier is \"FBD Interface/0.9\"")),
@@ -416,25 +493,36 @@ void FbdviewTest::pluginFolders()
                              + brokenPlugin("crashingblock") + QStringLiteral(" and ")),
              qPrintable(errors));
 
-    run = runFbdview({"describe"}, QByteArray(), environment);
+    run = runFbdview({QStringLiteral("describe")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY(run.errorLines().last().contains("several block types"));
-    run = runFbdview({"describe", "--type", "sample"}, QByteArray(), environment);
+    QVERIFY(run.errorLines().last().contains(QStringLiteral("several block types")));
+    run = runFbdview(
+            {QStringLiteral("describe"), QStringLiteral("--type"), QStringLiteral("sample")},
+            QByteArray(),
+            environment);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.errorLines().last().contains("the type key \"sample\" is ambiguous"),
+    QVERIFY2(run.errorLines().last().contains(
+                     QStringLiteral("the type key \"sample\" is ambiguous")),
              qPrintable(run.errorLines().last()));
 
-    run = runFbdview(
-            {"describe", "--type", "alarmdelay", "--format", "json"}, QByteArray(), environment);
+    run = runFbdview({QStringLiteral("describe"),
+                      QStringLiteral("--type"),
+                      QStringLiteral("alarmdelay"),
+                      QStringLiteral("--format"),
+                      QStringLiteral("json")},
+                     QByteArray(),
+                     environment);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.json()["plugin"].toString(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    QCOMPARE(run.json()[QStringLiteral("plugin")].toString(),
+             QStringLiteral(ALARMDELAY_PLUGIN_PATH));
 
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), QStringLiteral("::"));
-    run = runFbdview({"list"}, QByteArray(), environment);
+    run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.errorLines(),
-             QStringList{"fbdview: FBD_PLUGIN_PATH is set but names no folder; give one, or "
-                         "unset it to use the plug-in folder beside fbdview"});
+             QStringList{QStringLiteral(
+                     "fbdview: FBD_PLUGIN_PATH is set but names no folder; give one, or "
+                     "unset it to use the plug-in folder beside fbdview")});
 }
 
 void FbdviewTest::blockCatalogues()
@@ -450,14 +538,20 @@ void FbdviewTest::blockCatalogues()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
     environment.remove(QStringLiteral("FBD_TRANSLATION_PATH"));
-    FbdviewRun run = runFbdview({"list", "--lang", "en"}, QByteArray(), environment);
+    FbdviewRun run
+            = runFbdview({QStringLiteral("list"), QStringLiteral("--lang"), QStringLiteral("en")},
+                         QByteArray(),
+                         environment);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.errorLines().value(0).contains("no catalogue for the language \"en\""),
+    QVERIFY2(run.errorLines().value(0).contains(
+                     QStringLiteral("no catalogue for the language \"en\"")),
              run.err.constData());
 
     environment.insert(QStringLiteral("FBD_TRANSLATION_PATH"),
                        QStringLiteral("/nonexistent:") + QStringLiteral(TRANSLATIONS_DIR));
-    run = runFbdview({"list", "--lang", "en"}, QByteArray(), environment);
+    run = runFbdview({QStringLiteral("list"), QStringLiteral("--lang"), QStringLiteral("en")},
+                     QByteArray(),
+                     environment);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines(),
              QStringList{copy + QStringLiteral("\tAlarmDelayPlugin\talarmdelay\tAlarm Delay")});
@@ -466,8 +560,13 @@ void FbdviewTest::blockCatalogues()
 void FbdviewTest::referencePages()
 {
     const QString folder = m_scratch.filePath(QStringLiteral("reference"));
-    const FbdviewRun run = runFbdview(
-            withPlugin({"describe", "--format", "markdown", "--lang", "en", "--out", folder}));
+    const FbdviewRun run = runFbdview(withPlugin({QStringLiteral("describe"),
+                                                  QStringLiteral("--format"),
+                                                  QStringLiteral("markdown"),
+                                                  QStringLiteral("--lang"),
+                                                  QStringLiteral("en"),
+                                                  QStringLiteral("--out"),
+                                                  folder}));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines(),
              (QStringList{folder + QStringLiteral("/alarmdelay.md"),
@@ -476,8 +575,11 @@ void FbdviewTest::referencePages()
     QFile page(folder + QStringLiteral("/alarmdelay.md"));
     QVERIFY(page.open(QIODevice::ReadOnly));
     // The page is what describe prints, in the language asked for.
-    const FbdviewRun printed
-            = runFbdview(withPlugin({"describe", "--format", "markdown", "--lang", "en"}));
+    const FbdviewRun printed = runFbdview(withPlugin({QStringLiteral("describe"),
+                                                      QStringLiteral("--format"),
+                                                      QStringLiteral("markdown"),
+                                                      QStringLiteral("--lang"),
+                                                      QStringLiteral("en")}));
     QCOMPARE(page.readAll(), printed.out);
 
     QFile index(folder + QStringLiteral("/index.md"));
@@ -500,13 +602,18 @@ void FbdviewTest::render()
 {
     QFETCH(QString, language);
 
-    const QString folder = m_scratch.filePath(QStringLiteral("render-") + language + "/new");
-    const FbdviewRun run = runFbdview(withPlugin({"render", "--lang", language, "--out", folder}));
+    const QString folder
+            = m_scratch.filePath(QStringLiteral("render-") + language + QStringLiteral("/new"));
+    const FbdviewRun run = runFbdview(withPlugin({QStringLiteral("render"),
+                                                  QStringLiteral("--lang"),
+                                                  language,
+                                                  QStringLiteral("--out"),
+                                                  folder}));
     QCOMPARE(run.exitCode, 0);
-    const QStringList names{"alarmdelay-icon.png",
-                            "alarmdelay-edit.png",
-                            "alarmdelay-edit-DelayTime.png",
-                            "alarmdelay-edit-Filter.png"};
+    const QStringList names{QStringLiteral("alarmdelay-icon.png"),
+                            QStringLiteral("alarmdelay-edit.png"),
+                            QStringLiteral("alarmdelay-edit-DelayTime.png"),
+                            QStringLiteral("alarmdelay-edit-Filter.png")};
     QStringList expected;
     for (const QString &name : names)
         expected.append(folder + QLatin1Char('/') + name);
@@ -532,7 +639,7 @@ void FbdviewTest::render()
             dialog->reject();
         });
         helper.arm();
-        block->editParam(i == 1 ? QString() : names[i].section('-', 2).chopped(4));
+        block->editParam(i == 1 ? QString() : names[i].section(QLatin1Char('-'), 2).chopped(4));
         QVERIFY(helper.succeeded());
 
         const QImage picture(expected[i]);

@@ -49,9 +49,8 @@ QStringList Catalogues::languages(const QString &pluginFile)
     const QString prefix = PluginFinder::blockName(pluginFile) + QLatin1Char('_');
     QStringList result;
     for (const QString &folder : folders(pluginFile)) {
-        const QStringList files = QDir(folder).entryList({prefix + QStringLiteral("*.qm")},
-                                                         QDir::Files | QDir::Readable,
-                                                         QDir::Name);
+        const QStringList files = QDir(folder).entryList(
+                {prefix + QStringLiteral("*.qm")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString &file : files) {
             const QString language = file.mid(prefix.size()).chopped(3);
             // A longer block name that starts with this one is another block's.

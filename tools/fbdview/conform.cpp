@@ -307,7 +307,7 @@ QVariantList otherValues(const QVariant &value)
     case QMetaType::Bool:
         return {!value.toBool()};
     case QMetaType::QString:
-        return {value.toString() + QLatin1Char('x'), QString()};
+        return {QString(value.toString() + QLatin1Char('x')), QString()};
     default:
         return {};
     }

@@ -30,7 +30,8 @@ QJsonArray parametersOf(CBlock *block)
     QJsonArray result;
     for (const QMetaProperty &property : ParameterWriter::parameters(block->metaObject())) {
         const QString name = QString::fromUtf8(property.name());
-        const QVariant editor = block->property(("_ValueEditType_" + name).toUtf8().constData());
+        const QVariant editor = block->property(
+                QString(QStringLiteral("_ValueEditType_") + name).toUtf8().constData());
         result.append(QJsonObject{
                 {QStringLiteral("name"), name},
                 {QStringLiteral("label"), block->paramShowName(name)},
@@ -47,7 +48,8 @@ QJsonObject dynamicPropertiesOf(CBlock *block)
 {
     QJsonObject result;
     for (const QByteArray &name : block->dynamicPropertyNames())
-        result.insert(QString::fromUtf8(name), QJsonValue::fromVariant(block->property(name)));
+        result.insert(QString::fromUtf8(name),
+                      QJsonValue::fromVariant(block->property(name.constData())));
     return result;
 }
 
@@ -176,7 +178,9 @@ int describeBlocks(const QVector<BlockPlugin> &plugins, const QString &type, con
             return ExitUsage;
         }
         printLine(QDir::toNativeSeparators(page));
-        rows.append({plugin.displayName, plugin.typeKey, QFileInfo(plugin.file).fileName(),
+        rows.append({plugin.displayName,
+                     plugin.typeKey,
+                     QFileInfo(plugin.file).fileName(),
                      name + QStringLiteral(".md")});
     }
     if (rows.isEmpty()) {

@@ -7,8 +7,7 @@
 class CBlock;
 class QIcon;
 struct BlockPlugin;
-template<typename T>
-class QVector;
+template<typename T> class QVector;
 
 // What a block declares, as one JSON object: "type", "name", "class", "plugin", "icon",
 // "inputs", "outputs", "parameters", "dynamicProperties" and "check".

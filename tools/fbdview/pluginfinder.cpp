@@ -185,7 +185,8 @@ bool PluginFinder::choose(const QVector<BlockPlugin> &plugins,
                           QString *error)
 {
     if (plugins.isEmpty()) {
-        *error = QStringLiteral("no block plug-in in %1; give one with --plugin FILE").arg(searched());
+        *error = QStringLiteral("no block plug-in in %1; give one with --plugin FILE")
+                         .arg(searched());
         return false;
     }
     QString key = type;
@@ -202,10 +203,14 @@ bool PluginFinder::choose(const QVector<BlockPlugin> &plugins,
     if (files.isEmpty()) {
         if (plugins.size() == 1) {
             *error = QStringLiteral("%1: the type key is %2, not %3")
-                             .arg(plugins.first().file, quoted(plugins.first().typeKey), quoted(type));
+                             .arg(plugins.first().file,
+                                  quoted(plugins.first().typeKey),
+                                  quoted(type));
         } else {
             *error = QStringLiteral("no block of the type %1 in %2 (found: %3)")
-                             .arg(quoted(type), searched(), typeKeys(plugins).join(QStringLiteral(", ")));
+                             .arg(quoted(type),
+                                  searched(),
+                                  typeKeys(plugins).join(QStringLiteral(", ")));
         }
         return false;
     }

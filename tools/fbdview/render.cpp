@@ -79,7 +79,8 @@ bool save(const QPixmap &picture, const QString &path)
     QBuffer buffer(&png);
     QString error;
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
-        printError(QStringLiteral("cannot make the picture %1").arg(QDir::toNativeSeparators(path)));
+        printError(
+                QStringLiteral("cannot make the picture %1").arg(QDir::toNativeSeparators(path)));
         return false;
     }
     if (!writeFile(path, png, &error)) {
