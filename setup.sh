@@ -8,6 +8,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qttranslations5-l10n
     fonts-wqy-microhei xvfb xauth xdotool
     libbenchmark-dev clang libclang-rt-14-dev valgrind
+    clang-format clazy python3
 )
 
 missing=()

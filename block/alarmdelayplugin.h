@@ -2,6 +2,9 @@
 
 #include <cblock.h>
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 // The alarm delay block. The same class is the plug-in's root object and the type
 // of every alarm delay block the host creates through the invokable constructor.
 class AlarmDelayPlugin : public CBlock

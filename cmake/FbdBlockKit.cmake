@@ -14,6 +14,10 @@
 #
 # Expects FbdBlock_INSTALL_PLUGINDIR and FbdBlock_INSTALL_TRANSLATIONSDIR (relative to the
 # prefix), the targets FbdBlock::fbdblock and FbdBlock::fbdview, and the Qt of FbdBlock.
+# Needs CMake 3.13 (target_link_options with LINKER:).
+if(CMAKE_VERSION VERSION_LESS 3.13)
+    message(FATAL_ERROR "the FbdBlock kit needs CMake 3.13 or newer")
+endif()
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 

@@ -27,6 +27,8 @@ enum EPortDataType : int {
 class FBDBLOCK_EXPORT CPort
 {
 public:
+    // An empty port of no block, as containers make for a missing element.
+    CPort() = default;
     CPort(CBlock *block, const QString &name, EPortDataType dataType);
 
     CBlock *block() const { return m_block; }
@@ -36,9 +38,9 @@ public:
     void setShowName(const QString &showName) { m_showName = showName; }
 
 private:
-    CBlock *m_block;
+    CBlock *m_block = nullptr;
     QString m_name;
-    EPortDataType m_dataType;
+    EPortDataType m_dataType{};
     QString m_showName;
 };
 

@@ -32,7 +32,7 @@ public:
         , m_timeoutMs(timeoutMs)
     {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
     }
 
     ModalDialogHelper(const ModalDialogHelper &) = delete;

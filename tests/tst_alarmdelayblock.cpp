@@ -78,6 +78,11 @@ void AlarmDelayBlockTest::ports()
         QCOMPARE(e.port.showName(), QString::fromUtf8(e.label));
         QCOMPARE(e.port.block(), block.get());
     }
+    // A host asking for a port past the end gets an empty port of no block.
+    const CPort missing = in.value(2);
+    QCOMPARE(missing.block(), nullptr);
+    QVERIFY(missing.name().isEmpty());
+    QVERIFY(missing.showName().isEmpty());
 }
 
 void AlarmDelayBlockTest::dynamicProperties()

@@ -590,7 +590,8 @@ void TestDialogs::textsThroughTranslator()
 
     // Every text shown is the translation.
     QStringList shown{dialog->windowTitle()};
-    for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+    const QList<QWidget *> widgets = dialog->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
         if (auto *button = qobject_cast<QAbstractButton *>(widget))
             shown << button->text();
         else if (auto *label = qobject_cast<QLabel *>(widget))

@@ -135,7 +135,7 @@ void PluginLoadingTest::newInstance()
     QCOMPARE(root->property("DelayTime").toInt(), 10);
 
     QCOMPARE(root->metaObject()->newInstance(Q_ARG(int, 1)), nullptr);
-    QCOMPARE(root->metaObject()->newInstance(Q_ARG(QObject *, root)), nullptr);
+    QCOMPARE(root->metaObject()->newInstance(QArgument<QObject *>("QObject*", root)), nullptr);
 }
 
 void PluginLoadingTest::propertiesByName()

@@ -23,7 +23,8 @@ struct FbdviewRun
     QStringList errorLines() const
     {
         QStringList lines;
-        for (const QString &line : QString::fromUtf8(err).split(QLatin1Char('\n'))) {
+        const auto lineList = QString::fromUtf8(err).split(QLatin1Char('\n'));
+        for (const QString &line : lineList) {
             if (line.startsWith(QLatin1String("fbdview: ")))
                 lines.append(line);
         }

@@ -62,7 +62,8 @@ void ConformTest::conform()
 
     QStringList failures;
     QStringList passed;
-    for (const QString &line : lines.mid(1)) {
+    const auto lineList = lines.mid(1);
+    for (const QString &line : lineList) {
         const QString finding = line.simplified();
         if (finding.startsWith(QLatin1String("FAIL ")))
             failures.append(finding);
@@ -122,7 +123,8 @@ void ConformTest::searchPath()
     FbdviewRun run = runFbdview({QStringLiteral("conform")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 1);
     QStringList checked;
-    for (const QString &line : run.outLines()) {
+    const auto lineList = run.outLines();
+    for (const QString &line : lineList) {
         if (!line.startsWith(QLatin1Char(' ')))
             checked.append(QFileInfo(line).fileName());
     }
@@ -137,7 +139,7 @@ void ConformTest::searchPath()
                      QByteArray(),
                      environment);
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.outLines().first(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    QCOMPARE(run.outLines().constFirst(), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
     // The block's English catalogue lies beside the plug-in folder, so English is checked.
     QVERIFY2(run.out.contains("every instance and language (source, en)"), run.out.constData());
 
@@ -145,7 +147,7 @@ void ConformTest::searchPath()
     run = runFbdview({QStringLiteral("conform")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.errorLines().size(), 1);
-    QVERIFY(run.errorLines().first().contains(
+    QVERIFY(run.errorLines().constFirst().contains(
             QStringLiteral("FBD_PLUGIN_PATH is set but names no folder")));
 }
 

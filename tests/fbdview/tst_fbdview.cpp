@@ -472,7 +472,8 @@ void FbdviewTest::pluginFolders()
                      environment);
     QCOMPARE(run.exitCode, 0);
     QStringList keys;
-    for (const QString &line : run.outLines())
+    const auto lineList = run.outLines();
+    for (const QString &line : lineList)
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
              (QStringList{QStringLiteral("CrashingBlock\tsample\tSample"),
@@ -495,15 +496,15 @@ void FbdviewTest::pluginFolders()
 
     run = runFbdview({QStringLiteral("describe")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY(run.errorLines().last().contains(QStringLiteral("several block types")));
+    QVERIFY(run.errorLines().constLast().contains(QStringLiteral("several block types")));
     run = runFbdview(
             {QStringLiteral("describe"), QStringLiteral("--type"), QStringLiteral("sample")},
             QByteArray(),
             environment);
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.errorLines().last().contains(
+    QVERIFY2(run.errorLines().constLast().contains(
                      QStringLiteral("the type key \"sample\" is ambiguous")),
-             qPrintable(run.errorLines().last()));
+             qPrintable(run.errorLines().constLast()));
 
     run = runFbdview({QStringLiteral("describe"),
                       QStringLiteral("--type"),

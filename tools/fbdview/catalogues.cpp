@@ -37,7 +37,8 @@ QStringList Catalogues::folders(const QString &pluginFile)
     const QString own = QDir::cleanPath(QFileInfo(pluginFile).absolutePath() + QLatin1Char('/')
                                         + QStringLiteral(FBD_PLUGINS_TO_TRANSLATIONS));
     QStringList result{own};
-    for (const QString &folder : translationPath()) {
+    const auto folderList = translationPath();
+    for (const QString &folder : folderList) {
         if (!result.contains(QDir::cleanPath(folder)))
             result.append(QDir::cleanPath(folder));
     }
@@ -48,7 +49,8 @@ QStringList Catalogues::languages(const QString &pluginFile)
 {
     const QString prefix = PluginFinder::blockName(pluginFile) + QLatin1Char('_');
     QStringList result;
-    for (const QString &folder : folders(pluginFile)) {
+    const auto folderList = folders(pluginFile);
+    for (const QString &folder : folderList) {
         const QStringList files = QDir(folder).entryList(
                 {prefix + QStringLiteral("*.qm")}, QDir::Files | QDir::Readable, QDir::Name);
         for (const QString &file : files) {

@@ -29,7 +29,8 @@ void printTextReport(const QJsonObject &report)
     const QJsonObject parameters = report[QLatin1String("parameters")].toObject();
     for (auto it = parameters.begin(); it != parameters.end(); ++it)
         printLine(QStringLiteral("parameter %1 = %2").arg(it.key(), jsonText(it.value())));
-    for (const QJsonValue &error : report[QLatin1String("errors")].toArray()) {
+    const auto errorList = report[QLatin1String("errors")].toArray();
+    for (const QJsonValue &error : errorList) {
         const QJsonValue parameter = error[QLatin1String("parameter")];
         const QString write = parameter.isNull()
                                       ? QStringLiteral("message")

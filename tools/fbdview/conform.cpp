@@ -156,7 +156,8 @@ void checkNames(CBlock *root, const QString &file, bool canCreate, Findings *fin
                             block->property("_ShowName").toString()});
         };
         sample(QStringLiteral("source language"));
-        for (const QString &language : Catalogues::languages(file)) {
+        const auto languageList = Catalogues::languages(file);
+        for (const QString &language : languageList) {
             Catalogues catalogues;
             QString error;
             if (!catalogues.install(language, {file}, &error))
@@ -250,11 +251,13 @@ void checkParameters(CBlock *block, Findings *findings)
 void checkEditorKinds(CBlock *block, Findings *findings)
 {
     QStringList parameterNames;
-    for (const QMetaProperty &property : ParameterWriter::parameters(block->metaObject()))
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    for (const QMetaProperty &property : parameters)
         parameterNames.append(QString::fromUtf8(property.name()));
     const QString prefix = QStringLiteral("_ValueEditType_");
     QStringList strays;
-    for (const QByteArray &property : block->dynamicPropertyNames()) {
+    const QList<QByteArray> dynamicNames = block->dynamicPropertyNames();
+    for (const QByteArray &property : dynamicNames) {
         const QString name = QString::fromUtf8(property);
         if (name.startsWith(prefix) && !parameterNames.contains(name.mid(prefix.size())))
             strays.append(name);
@@ -321,13 +324,15 @@ void checkIndependence(CBlock *root, Findings *findings)
         return;
     QStringList shared;
     QStringList tried;
-    for (const QMetaProperty &property : ParameterWriter::parameters(first->metaObject())) {
+    const auto propertyList = ParameterWriter::parameters(first->metaObject());
+    for (const QMetaProperty &property : propertyList) {
         if (!property.isReadable() || !property.isWritable())
             continue;
         const QString name = QString::fromUtf8(property.name());
         const QVariant before = property.read(first.get());
         const QVariant untouched = property.read(second.get());
-        for (const QVariant &value : otherValues(before)) {
+        const auto valueList = otherValues(before);
+        for (const QVariant &value : valueList) {
             property.write(first.get(), value);
             if (property.read(first.get()) == before)
                 continue;
@@ -354,11 +359,12 @@ void checkIndependence(CBlock *root, Findings *findings)
 
 void checkRewrite(CBlock *block, Findings *findings)
 {
+    // Disconnected below, before the list goes.
     QStringList messages;
-    const QMetaObject::Connection connection
-            = QObject::connect(block,
-                               &CBlock::signalErrorDisplay,
-                               [&messages](const QString &message) { messages.append(message); });
+    const QMetaObject::Connection connection = QObject::connect(
+            block, &CBlock::signalErrorDisplay, block, [list = &messages](const QString &message) {
+                list->append(message);
+            });
 
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
     auto values = [&] {

@@ -28,7 +28,8 @@ QJsonArray portsOf(const QVector<CPort> &ports)
 QJsonArray parametersOf(CBlock *block)
 {
     QJsonArray result;
-    for (const QMetaProperty &property : ParameterWriter::parameters(block->metaObject())) {
+    const auto propertyList = ParameterWriter::parameters(block->metaObject());
+    for (const QMetaProperty &property : propertyList) {
         const QString name = QString::fromUtf8(property.name());
         const QVariant editor = block->property(
                 QString(QStringLiteral("_ValueEditType_") + name).toUtf8().constData());
@@ -47,7 +48,8 @@ QJsonArray parametersOf(CBlock *block)
 QJsonObject dynamicPropertiesOf(CBlock *block)
 {
     QJsonObject result;
-    for (const QByteArray &name : block->dynamicPropertyNames())
+    const auto nameList = block->dynamicPropertyNames();
+    for (const QByteArray &name : nameList)
         result.insert(QString::fromUtf8(name),
                       QJsonValue::fromVariant(block->property(name.constData())));
     return result;
@@ -72,7 +74,8 @@ void printText(const QJsonObject &description)
                                          .arg(icon[QLatin1String("height")].toInt())));
     for (const char *direction : {"inputs", "outputs"}) {
         const QString word = QLatin1String(direction).chopped(1);
-        for (const QJsonValue &port : description[QLatin1String(direction)].toArray()) {
+        const auto portList = description[QLatin1String(direction)].toArray();
+        for (const QJsonValue &port : portList) {
             // One arg() for all, so that a "%" in a name is never taken for a marker.
             printLine(QStringLiteral("%1 %2 (data type %3): %4")
                               .arg(word,
@@ -81,7 +84,8 @@ void printText(const QJsonObject &description)
                                    text(port[QLatin1String("label")])));
         }
     }
-    for (const QJsonValue &parameter : description[QLatin1String("parameters")].toArray()) {
+    const auto parameterList = description[QLatin1String("parameters")].toArray();
+    for (const QJsonValue &parameter : parameterList) {
         const QJsonValue editor = parameter[QLatin1String("editor")];
         printLine(QStringLiteral("parameter %1 (%2): %3 = %4, editor %5")
                           .arg(text(parameter[QLatin1String("name")]),
@@ -101,7 +105,8 @@ void printText(const QJsonObject &description)
 QSize naturalSize(const QIcon &icon)
 {
     QSize largest;
-    for (const QSize &size : icon.availableSizes()) {
+    const auto sizeList = icon.availableSizes();
+    for (const QSize &size : sizeList) {
         if (size.width() * size.height() > largest.width() * largest.height())
             largest = size;
     }

@@ -165,7 +165,8 @@ bool checkUsage(const QCommandLineParser &parser, QString *error)
                          .arg(quoted(command));
         return false;
     }
-    for (const QString &option : parser.optionNames()) {
+    const auto optionList = parser.optionNames();
+    for (const QString &option : optionList) {
         const QString name = option.size() == 1 ? QString() : option;
         if (!name.isEmpty() && !found->options.contains(name)) {
             *error = QStringLiteral("--%1 does not apply to %2").arg(name, command);
@@ -275,13 +276,15 @@ int run(const QCommandLineParser &parser, const QString &command)
         printError(QStringLiteral("--lang: ") + error);
         return ExitUsage;
     }
-    for (const QString &path : untranslated)
+    const auto pathList = untranslated;
+    for (const QString &path : pathList)
         printError(QStringLiteral("%1: no catalogue for the language %2")
                            .arg(path, quoted(parser.value(QStringLiteral("lang")))));
 
     QStringList errors;
     const QVector<BlockPlugin> plugins = PluginFinder::loadAll(files, &errors);
-    for (const QString &warning : PluginFinder::duplicateWarnings(plugins))
+    const auto warningList = PluginFinder::duplicateWarnings(plugins);
+    for (const QString &warning : warningList)
         printError(QStringLiteral("warning: ") + warning);
     const QString type = parser.value(QStringLiteral("type"));
     if (command == QLatin1String("list"))

@@ -98,7 +98,8 @@ QString MarkdownPage::text(const QJsonObject &description)
             {QStringLiteral("inputs"), tr("Inputs")}, {QStringLiteral("outputs"), tr("Outputs")}};
     for (const auto &direction : directions) {
         QVector<QStringList> rows;
-        for (const QJsonValue &port : description[direction.first].toArray()) {
+        const auto portList = description[direction.first].toArray();
+        for (const QJsonValue &port : portList) {
             rows.append({code(stringOf(port[QLatin1String("name")])),
                          QString::number(port[QLatin1String("dataType")].toInt()),
                          cell(stringOf(port[QLatin1String("label")]))});
@@ -108,7 +109,8 @@ QString MarkdownPage::text(const QJsonObject &description)
     }
 
     QVector<QStringList> parameters;
-    for (const QJsonValue &parameter : description[QLatin1String("parameters")].toArray()) {
+    const auto parameterList = description[QLatin1String("parameters")].toArray();
+    for (const QJsonValue &parameter : parameterList) {
         const QJsonValue editor = parameter[QLatin1String("editor")];
         parameters.append({code(stringOf(parameter[QLatin1String("name")])),
                            cell(stringOf(parameter[QLatin1String("label")])),

@@ -150,12 +150,12 @@ bool enumFromKey(const QMetaProperty &property, const QString &key, QVariant *va
 ParameterWriter::ParameterWriter(CBlock *block)
     : m_block(block)
 {
-    m_connection
-            = QObject::connect(block, &CBlock::signalErrorDisplay, [this](const QString &message) {
-                  m_errors.append(QJsonObject{{QStringLiteral("parameter"), m_parameter},
-                                              {QStringLiteral("value"), m_value},
-                                              {QStringLiteral("message"), message}});
-              });
+    m_connection = QObject::connect(
+            block, &CBlock::signalErrorDisplay, block, [this](const QString &message) {
+                m_errors.append(QJsonObject{{QStringLiteral("parameter"), m_parameter},
+                                            {QStringLiteral("value"), m_value},
+                                            {QStringLiteral("message"), message}});
+            });
 }
 
 ParameterWriter::~ParameterWriter()
@@ -354,7 +354,8 @@ void ParameterWriter::writeAll(const QVector<Assignment> &assignments)
 QJsonObject ParameterWriter::values() const
 {
     QJsonObject result;
-    for (const QMetaProperty &property : parameters(m_block->metaObject()))
+    const auto propertyList = parameters(m_block->metaObject());
+    for (const QMetaProperty &property : propertyList)
         result.insert(QString::fromUtf8(property.name()),
                       QJsonValue::fromVariant(property.read(m_block)));
     return result;

@@ -67,7 +67,8 @@ QString PluginFinder::foldersProblem()
 QStringList PluginFinder::candidates(QStringList *skipped)
 {
     QStringList files;
-    for (const QString &folder : folders()) {
+    const auto folderList = folders();
+    for (const QString &folder : folderList) {
         const QFileInfo folderInfo(folder);
         if (!folderInfo.isDir()) {
             if (skipped)
@@ -170,7 +171,8 @@ QVector<BlockPlugin> PluginFinder::loadAll(const QStringList &files, QStringList
 QStringList PluginFinder::duplicateWarnings(const QVector<BlockPlugin> &plugins)
 {
     QStringList warnings;
-    for (const QString &key : typeKeys(plugins)) {
+    const auto keyList = typeKeys(plugins);
+    for (const QString &key : keyList) {
         const QStringList files = filesOf(plugins, key);
         if (files.size() > 1)
             warnings.append(QStringLiteral("the type key %1 is declared by %2")

@@ -31,7 +31,7 @@ public:
     EditorGrabber()
     {
         m_timer.setInterval(kPollMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
     }
 
     QPixmap grab(CBlock *block, const QString &parameter)
@@ -121,7 +121,8 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
     }
 
     QStringList editors{QString()};
-    for (const QMetaProperty &property : ParameterWriter::parameters(block->metaObject()))
+    const auto propertyList = ParameterWriter::parameters(block->metaObject());
+    for (const QMetaProperty &property : propertyList)
         editors.append(QString::fromUtf8(property.name()));
 
     EditorGrabber grabber;

@@ -1,5 +1,8 @@
 #include "sampleblock.h"
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 // Adds a parameter without telling the host which editor it takes.
 class NoEditorKindBlock : public SampleBlock
 {

@@ -4,6 +4,9 @@
 
 #include <QPixmap>
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 // A small block that keeps the host contract; each broken plug-in spoils it in one way.
 class SampleBlock : public CBlock
 {

@@ -1,5 +1,8 @@
 #include "sampleblock.h"
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 // Keeps its parameter in one place for all blocks, so that editing one block edits them all.
 class SharedStateBlock : public SampleBlock
 {
