@@ -46,7 +46,14 @@ void ConformTest::conform_data()
     QTest::newRow("crash") << brokenPlugin("crashingblock")
                            << "FAIL checkParams: crashed (segmentation fault)";
     QTest::newRow("hang") << brokenPlugin("hangingblock")
-                          << "FAIL blockIcon: did not return within 10 s";
+                          << "FAIL blockIcon: did not return within 3 s";
+    QTest::newRow("exit(0)") << brokenPlugin("exitingblock") << "FAIL blockType: called exit(0)";
+    QTest::newRow("stack overflow")
+            << brokenPlugin("overflowingblock") << "FAIL checkParams: crashed (segmentation fault)";
+    QTest::newRow("abort as the root instance goes")
+            << brokenPlugin("abortingrootblock") << "FAIL unload: crashed (aborted)";
+    QTest::newRow("crash in a static initialiser")
+            << brokenPlugin("crashingloadblock") << "FAIL loads: crashed (segmentation fault)";
 }
 
 void ConformTest::conform()
@@ -54,7 +61,8 @@ void ConformTest::conform()
     QFETCH(QString, file);
     QFETCH(QString, failure);
 
-    const FbdviewRun run = runFbdview({QStringLiteral("conform"), file});
+    const FbdviewRun run = runFbdview(
+            {QStringLiteral("conform"), QStringLiteral("--timeout"), QStringLiteral("3"), file});
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, failure.isEmpty() ? 0 : 1);
     const QStringList lines = run.outLines();
@@ -89,11 +97,16 @@ void ConformTest::conform()
                               QStringLiteral("ok instances"),
                               QStringLiteral("ok rewrite"),
                               QStringLiteral("ok blockIcon"),
-                              QStringLiteral("ok checkParams")}));
+                              QStringLiteral("ok checkParams"),
+                              QStringLiteral("ok unload")}));
         return;
     }
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
+    // The checks after a fault still run, in a new child, unless the library never loaded.
+    const bool loaded = !failure.startsWith(QLatin1String("FAIL loads"));
+    const bool last = failure.startsWith(QLatin1String("FAIL unload"));
+    QCOMPARE(passed.contains(QStringLiteral("ok unload")), loaded && !last);
 }
 
 void ConformTest::strayEditorKind()

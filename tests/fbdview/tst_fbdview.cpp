@@ -470,10 +470,12 @@ void FbdviewTest::pluginFolders()
                       QStringLiteral("--verbose")},
                      QByteArray(),
                      environment);
-    QCOMPARE(run.exitCode, 0);
+    // Plug-ins that crash, exit or fault as they unload are skipped, each with one line, and
+    // the rest still work; list then exits 1.
+    QCOMPARE(run.exitCode, 1);
     QStringList keys;
-    const auto lineList = run.outLines();
-    for (const QString &line : lineList)
+    const QStringList lines = run.outLines();
+    for (const QString &line : lines)
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
              (QStringList{QStringLiteral("CrashingBlock\tsample\tSample"),
@@ -482,6 +484,7 @@ void FbdviewTest::pluginFolders()
                           QStringLiteral("NoConstructorBlock\tsample\tSample"),
                           QStringLiteral("NoEditorKindBlock\tsample\tSample"),
                           QStringLiteral("NoIconBlock\tsample\tSample"),
+                          QStringLiteral("OverflowingBlock\tsample\tSample"),
                           QStringLiteral("SharedStateBlock\tsample\tSample"),
                           QStringLiteral("StrayEditorKindBlock\tsample\tSample"),
                           QStringLiteral("AlarmDelayPlugin\talarmdelay\tAlarm Delay")}));
@@ -489,9 +492,18 @@ void FbdviewTest::pluginFolders()
     QVERIFY2(errors.contains(QStringLiteral("skipped ") + brokenPlugin("wrongidentifierblock")
                              + QStringLiteral(": the plug-in identifier is \"FBD Interface/0.9\"")),
              qPrintable(errors));
-    // Eight files declare one type key; each command says so once.
+    const QStringList unusable{
+            brokenPlugin("abortingrootblock")
+                    + QStringLiteral(": crashed (aborted) (in the probe's step unload)"),
+            brokenPlugin("crashingloadblock")
+                    + QStringLiteral(": crashed (segmentation fault) (in the probe's step load)"),
+            brokenPlugin("exitingblock")
+                    + QStringLiteral(": called exit(0) (in the probe's step load)")};
+    for (const QString &line : unusable)
+        QVERIFY2(errors.contains(QStringLiteral("fbdview: skipped ") + line), qPrintable(errors));
+    // Several files declare one type key; each command says so once.
     QVERIFY2(errors.contains(QStringLiteral("warning: the type key \"sample\" is declared by ")
-                             + brokenPlugin("crashingblock") + QStringLiteral(" and ")),
+                             + brokenPlugin("crashingblock") + QStringLiteral(", ")),
              qPrintable(errors));
 
     run = runFbdview({QStringLiteral("describe")}, QByteArray(), environment);

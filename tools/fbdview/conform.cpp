@@ -1,8 +1,8 @@
 #include "conform.h"
 
 #include "catalogues.h"
-#include "checkguard.h"
 #include "describe.h"
+#include "isolation.h"
 #include "output.h"
 #include "parameterwriter.h"
 #include "pluginfinder.h"
@@ -16,36 +16,39 @@
 #include <QPluginLoader>
 #include <QPointer>
 
+#include <iterator>
 #include <memory>
 
 namespace {
+// The findings of one file, sent to the parent as they are made, so that a crash later
+// cannot take them along. Steps before the one a run resumes at are done again but not told.
 class Findings
 {
 public:
-    void ok(const QString &check, const QString &reason)
-    {
-        print(QStringLiteral("ok"), check, reason);
-    }
-    void warn(const QString &check, const QString &reason)
-    {
-        print(QStringLiteral("warn"), check, reason);
-    }
+    explicit Findings(ChildChannel *channel)
+        : m_channel(channel)
+    {}
+
+    void ok(const QString &check, const QString &reason) { send("ok", check, reason); }
+    void warn(const QString &check, const QString &reason) { send("warn", check, reason); }
     void fail(const QString &check, const QString &reason)
     {
         m_failed = true;
-        print(QStringLiteral("FAIL"), check, reason);
+        send("FAIL", check, reason);
     }
     bool failed() const { return m_failed; }
+    void setQuiet(bool quiet) { m_quiet = quiet; }
 
 private:
-    static void print(const QString &status, const QString &check, const QString &reason)
+    void send(const char *status, const QString &check, const QString &reason)
     {
-        printLine(QStringLiteral("  %1 %2: %3").arg(status.leftJustified(4), check, reason));
-        // A plug-in that crashes later must not take the findings so far with it.
-        flushOutput();
+        if (!m_quiet)
+            m_channel->send(status, check + QLatin1Char('\t') + reason);
     }
 
+    ChildChannel *m_channel;
     bool m_failed = false;
+    bool m_quiet = false;
 };
 
 // The block that a check works on: a new one when the class can make one, else the root.
@@ -421,7 +424,115 @@ void checkCheck(CBlock *block, Findings *findings)
                                  : QStringLiteral("returns %1 on a new block").arg(quoted(check)));
 }
 
-int conformFile(const QString &file, CheckGuard *guard)
+// The steps of a check, in order. A run that a fault ended resumes after the step it was in.
+const char *const kSteps[] = {"loads",
+                              "interface",
+                              "constructor",
+                              "newInstance",
+                              "blockType",
+                              "parameters",
+                              "editor kinds",
+                              "ports",
+                              "instances",
+                              "rewrite",
+                              "blockIcon",
+                              "checkParams",
+                              "unload"};
+
+int stepIndex(const QString &step)
+{
+    for (int i = 0; i < int(std::size(kSteps)); ++i) {
+        if (step == QLatin1String(kSteps[i]))
+            return i;
+    }
+    return -1;
+}
+
+void printFinding(const QString &status, const QString &check, const QString &reason)
+{
+    printLine(QStringLiteral("  %1 %2: %3").arg(status.leftJustified(4), check, reason));
+    flushOutput();
+}
+
+// One run of the checks in the child, telling from the step at index from on.
+void runChecks(const QString &file, int from, ChildChannel *channel)
+{
+    Findings findings(channel);
+    int index = 0;
+    // Begins the next step; false when it is one that only runs for what follows.
+    auto step = [&](const char *name) {
+        index = stepIndex(QLatin1String(name));
+        findings.setQuiet(index < from);
+        channel->begin(QLatin1String(name));
+        return index >= from;
+    };
+
+    // Unloading for real runs the plug-in's destructors, which a host meets too.
+    QPluginLoader loader(file);
+    loader.setLoadHints({});
+    step("loads");
+    if (!loader.load()) {
+        findings.fail(QStringLiteral("loads"), loader.errorString());
+        return;
+    }
+    findings.ok(QStringLiteral("loads"), QStringLiteral("the loader accepts the file"));
+    const QString identifier = loader.metaData().value(QLatin1String("IID")).toString();
+    if (identifier == QLatin1String(CBlock_iid))
+        findings.ok(QStringLiteral("identifier"), quoted(identifier));
+    else
+        findings.fail(QStringLiteral("identifier"),
+                      QStringLiteral("the metadata has %1, not %2")
+                              .arg(quoted(identifier), quoted(QStringLiteral(CBlock_iid))));
+
+    step("interface");
+    QObject *instance = loader.instance();
+    auto *root = qobject_cast<CBlock *>(instance);
+    if (!root) {
+        findings.fail(
+                QStringLiteral("interface"),
+                instance ? QStringLiteral(
+                                   "the root instance of class %1 does not cast to CBlock by %2")
+                                   .arg(QString::fromUtf8(instance->metaObject()->className()),
+                                        quoted(QStringLiteral(CBlock_iid)))
+                         : QStringLiteral("no root instance: %1").arg(loader.errorString()));
+        return;
+    }
+    findings.ok(QStringLiteral("interface"),
+                QStringLiteral("the root instance of class %1 casts to CBlock")
+                        .arg(QString::fromUtf8(root->metaObject()->className())));
+
+    step("constructor");
+    const bool canCreate = checkConstructor(root->metaObject(), &findings);
+    if (step("newInstance") && canCreate)
+        checkNewInstance(root, &findings);
+    if (step("blockType"))
+        checkNames(root, QFileInfo(file).absoluteFilePath(), canCreate, &findings);
+    if (step("parameters"))
+        checkParameters(TestBlock(root, canCreate).get(), &findings);
+    if (step("editor kinds"))
+        checkEditorKinds(TestBlock(root, canCreate).get(), &findings);
+    if (step("ports"))
+        checkPorts(TestBlock(root, canCreate).get(), &findings);
+    if (step("instances") && canCreate)
+        checkIndependence(root, &findings);
+    if (step("rewrite"))
+        checkRewrite(TestBlock(root, canCreate).get(), &findings);
+    if (step("blockIcon"))
+        checkIcon(TestBlock(root, canCreate).get(), &findings);
+    if (step("checkParams"))
+        checkCheck(TestBlock(root, canCreate).get(), &findings);
+
+    step("unload");
+    if (!loader.unload() && loader.isLoaded())
+        findings.warn(QStringLiteral("unload"), loader.errorString());
+    else
+        findings.ok(QStringLiteral("unload"),
+                    QStringLiteral("the root instance and the library go without a fault"));
+}
+
+// Runs the checks of one file in child processes: after a fault, a new child goes on with
+// the step after the one that failed.
+int conformFile(const QString &file, int timeoutSeconds)
 {
     const QFileInfo info(file);
     const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
@@ -434,68 +545,39 @@ int conformFile(const QString &file, CheckGuard *guard)
     }
 
     printLine(path);
-    Findings findings;
-    QPluginLoader loader(info.absoluteFilePath());
-    guard->begin(QStringLiteral("loads"));
-    if (!loader.load()) {
-        findings.fail(QStringLiteral("loads"), loader.errorString());
-        return ExitFindings;
+    flushOutput();
+    bool failed = false;
+    int from = 0;
+    while (true) {
+        const ChildOutcome outcome
+                = runChild({QStringLiteral("__conform"),
+                            info.absoluteFilePath(),
+                            QStringLiteral("--from"),
+                            QString::number(from)},
+                           timeoutSeconds,
+                           [&failed](const QByteArray &status, const QString &text) {
+                               failed = failed || status == "FAIL";
+                               printFinding(QString::fromUtf8(status),
+                                            text.section(QLatin1Char('\t'), 0, 0),
+                                            text.section(QLatin1Char('\t'), 1));
+                           });
+        if (outcome.ok())
+            break;
+        failed = true;
+        const QString step = outcome.step.isEmpty() ? QStringLiteral("start") : outcome.step;
+        printFinding(QStringLiteral("FAIL"), step, outcome.reason(timeoutSeconds));
+        const int index = stepIndex(step);
+        // Nothing can be checked without the library and its root instance.
+        if (index < 0 || index <= stepIndex(QStringLiteral("interface"))
+            || index + 1 >= int(std::size(kSteps)))
+            break;
+        from = index + 1;
     }
-    findings.ok(QStringLiteral("loads"), QStringLiteral("the loader accepts the file"));
-
-    const QString identifier = loader.metaData().value(QLatin1String("IID")).toString();
-    if (identifier == QLatin1String(CBlock_iid))
-        findings.ok(QStringLiteral("identifier"), quoted(identifier));
-    else
-        findings.fail(QStringLiteral("identifier"),
-                      QStringLiteral("the metadata has %1, not %2")
-                              .arg(quoted(identifier), quoted(QStringLiteral(CBlock_iid))));
-
-    guard->begin(QStringLiteral("interface"));
-    QObject *instance = loader.instance();
-    auto *root = qobject_cast<CBlock *>(instance);
-    if (!root) {
-        findings.fail(
-                QStringLiteral("interface"),
-                instance ? QStringLiteral(
-                                   "the root instance of class %1 does not cast to CBlock by %2")
-                                   .arg(QString::fromUtf8(instance->metaObject()->className()),
-                                        quoted(QStringLiteral(CBlock_iid)))
-                         : QStringLiteral("no root instance: %1").arg(loader.errorString()));
-        return ExitFindings;
-    }
-    findings.ok(QStringLiteral("interface"),
-                QStringLiteral("the root instance of class %1 casts to CBlock")
-                        .arg(QString::fromUtf8(root->metaObject()->className())));
-
-    const bool canCreate = checkConstructor(root->metaObject(), &findings);
-    if (canCreate) {
-        guard->begin(QStringLiteral("newInstance"));
-        checkNewInstance(root, &findings);
-    }
-    guard->begin(QStringLiteral("blockType"));
-    checkNames(root, info.absoluteFilePath(), canCreate, &findings);
-    guard->begin(QStringLiteral("parameters"));
-    checkParameters(TestBlock(root, canCreate).get(), &findings);
-    guard->begin(QStringLiteral("editor kinds"));
-    checkEditorKinds(TestBlock(root, canCreate).get(), &findings);
-    guard->begin(QStringLiteral("ports"));
-    checkPorts(TestBlock(root, canCreate).get(), &findings);
-    if (canCreate) {
-        guard->begin(QStringLiteral("instances"));
-        checkIndependence(root, &findings);
-    }
-    guard->begin(QStringLiteral("rewrite"));
-    checkRewrite(TestBlock(root, canCreate).get(), &findings);
-    guard->begin(QStringLiteral("blockIcon"));
-    checkIcon(TestBlock(root, canCreate).get(), &findings);
-    guard->begin(QStringLiteral("checkParams"));
-    checkCheck(TestBlock(root, canCreate).get(), &findings);
-    return findings.failed() ? ExitFindings : ExitOk;
+    return failed ? ExitFindings : ExitOk;
 }
 } // namespace
 
-int conformFiles(const QStringList &files)
+int conformFiles(const QStringList &files, int timeoutSeconds)
 {
     if (files.isEmpty()) {
         printError(QStringLiteral("no block plug-in to check in %1")
@@ -503,12 +585,17 @@ int conformFiles(const QStringList &files)
                                    PluginFinder::folders().join(QLatin1Char(':')))));
         return ExitUsage;
     }
-    // Every call into a block is quick for a host on its GUI thread; ten seconds is a hang.
-    CheckGuard guard(10);
     int result = ExitOk;
-    for (const QString &file : files) {
-        result = qMax(result, conformFile(file, &guard));
-        guard.end();
-    }
+    for (const QString &file : files)
+        result = qMax(result, conformFile(file, timeoutSeconds));
     return result;
+}
+
+int conformChild(const QString &file, int from)
+{
+    ChildChannel channel;
+    runChecks(file, from, &channel);
+    // What the process does as it ends is the last step; the parent watches it too.
+    channel.finish();
+    return ExitOk;
 }

@@ -48,8 +48,10 @@ struct Command
 
 const QHash<QString, Command> &commands()
 {
-    static const QStringList common{
-            QStringLiteral("plugin"), QStringLiteral("type"), QStringLiteral("lang")};
+    static const QStringList common{QStringLiteral("plugin"),
+                                    QStringLiteral("type"),
+                                    QStringLiteral("lang"),
+                                    QStringLiteral("timeout")};
     static const QHash<QString, Command> table{
             {QStringLiteral("list"), {common + QStringList{QStringLiteral("verbose")}, 0, 0}},
             {QStringLiteral("describe"),
@@ -64,7 +66,11 @@ const QHash<QString, Command> &commands()
             {QStringLiteral("edit"), {common + QStringList{QStringLiteral("set")}, 0, 1}},
             {QStringLiteral("render"), {common + QStringList{QStringLiteral("out")}, 0, 0}},
             {QStringLiteral("conform"),
-             {QStringList{QStringLiteral("plugin"), QStringLiteral("verbose")}, 0, INT_MAX}},
+             {QStringList{QStringLiteral("plugin"),
+                          QStringLiteral("verbose"),
+                          QStringLiteral("timeout")},
+              0,
+              INT_MAX}},
     };
     return table;
 }
@@ -99,6 +105,11 @@ void setUpParser(QCommandLineParser *parser)
             {QStringLiteral("out"),
              QStringLiteral("For render and describe: the folder to write into."),
              QStringLiteral("DIR")},
+            {QStringLiteral("timeout"),
+             QStringLiteral("How long one call into a plug-in may take before it counts as a "
+                            "hang, in conform and when looking for plug-ins."),
+             QStringLiteral("SECONDS"),
+             QStringLiteral("10")},
             {QStringLiteral("verbose"),
              QStringLiteral("For list and conform: tell why each other file was skipped.")},
     });
@@ -213,6 +224,13 @@ bool checkUsage(const QCommandLineParser &parser, QString *error)
                                 "so it goes with neither --set nor --format");
         return false;
     }
+    bool isNumber = false;
+    const int timeout = parser.value(QStringLiteral("timeout")).toInt(&isNumber);
+    if (!isNumber || timeout < 1 || timeout > 86400) {
+        *error = QStringLiteral("--timeout %1: give a whole number of seconds from 1 to 86400")
+                         .arg(quoted(parser.value(QStringLiteral("timeout"))));
+        return false;
+    }
     if (command == QLatin1String("render") && parser.value(QStringLiteral("out")).isEmpty()) {
         *error = QStringLiteral("render needs --out DIR");
         return false;
@@ -228,26 +246,39 @@ void printSkipped(const QStringList &reasons)
 
 int listPlugins(const QVector<BlockPlugin> &plugins, const QStringList &errors, const QString &type)
 {
+    bool listed = false;
     for (const BlockPlugin &plugin : plugins) {
-        if (type.isEmpty() || plugin.typeKey == type)
-            printLine(QStringList{plugin.file, plugin.className, plugin.typeKey, plugin.displayName}
-                              .join(QLatin1Char('\t')));
+        if (!type.isEmpty() && plugin.typeKey != type)
+            continue;
+        printLine(
+                QStringList{plugin.file, plugin.className, plugin.typeKey, plugin.displayName}.join(
+                        QLatin1Char('\t')));
+        listed = true;
     }
     for (const QString &error : errors)
-        printError(error);
-    if (plugins.isEmpty() && errors.isEmpty())
-        printError(QStringLiteral("no block plug-in in %1")
-                           .arg(QDir::toNativeSeparators(
-                                   PluginFinder::folders().join(QLatin1Char(':')))));
-    return errors.isEmpty() && !plugins.isEmpty() ? ExitOk : ExitUsage;
+        printError(QStringLiteral("skipped ") + error);
+    if (!listed) {
+        const QString searched
+                = QDir::toNativeSeparators(PluginFinder::folders().join(QLatin1Char(':')));
+        printError(type.isEmpty() ? QStringLiteral("no usable block plug-in in %1").arg(searched)
+                                  : QStringLiteral("no usable block of the type %1 in %2")
+                                            .arg(quoted(type), searched));
+        return ExitUsage;
+    }
+    // Something is listed, but a plug-in that a host would come across cannot be used.
+    return errors.isEmpty() ? ExitOk : ExitFindings;
 }
 
 int run(const QCommandLineParser &parser, const QString &command)
 {
     const QString file = parser.value(QStringLiteral("plugin"));
-    const bool verbose = parser.isSet(QStringLiteral("verbose"));
+    const QString language = parser.value(QStringLiteral("lang"));
+    const QString type = parser.value(QStringLiteral("type"));
+    const int timeout = parser.value(QStringLiteral("timeout")).toInt();
     const QStringList arguments = parser.positionalArguments().mid(1);
-    if (file.isEmpty() && (command != QLatin1String("conform") || arguments.isEmpty())) {
+    const bool search
+            = file.isEmpty() && (command != QLatin1String("conform") || arguments.isEmpty());
+    if (search) {
         const QString problem = PluginFinder::foldersProblem();
         if (!problem.isEmpty()) {
             printError(problem);
@@ -260,33 +291,35 @@ int run(const QCommandLineParser &parser, const QString &command)
     QStringList files;
     if (!file.isEmpty())
         files.append(file);
-    else if (command != QLatin1String("conform") || arguments.isEmpty())
+    else if (search)
         files = PluginFinder::candidates(&skipped);
-    if (verbose)
+    if (parser.isSet(QStringLiteral("verbose")))
         printSkipped(skipped);
 
     if (command == QLatin1String("conform"))
-        return conformFiles(arguments.isEmpty() ? files : arguments);
+        return conformFiles(arguments.isEmpty() ? files : arguments, timeout);
 
     // Blocks translate their texts when they are made, so the catalogues come first.
     Catalogues catalogues;
     QString error;
     QStringList untranslated;
-    if (!catalogues.install(parser.value(QStringLiteral("lang")), files, &error, &untranslated)) {
+    if (!catalogues.install(language, files, &error, &untranslated)) {
         printError(QStringLiteral("--lang: ") + error);
         return ExitUsage;
     }
-    const auto pathList = untranslated;
-    for (const QString &path : pathList)
-        printError(QStringLiteral("%1: no catalogue for the language %2")
-                           .arg(path, quoted(parser.value(QStringLiteral("lang")))));
+    for (const QString &path : qAsConst(untranslated))
+        printError(
+                QStringLiteral("%1: no catalogue for the language %2").arg(path, quoted(language)));
 
+    // What a search comes across is probed in child processes; only a plug-in that passed
+    // is loaded here. A file given with --plugin is the user's choice and loads directly.
     QStringList errors;
-    const QVector<BlockPlugin> plugins = PluginFinder::loadAll(files, &errors);
-    const auto warningList = PluginFinder::duplicateWarnings(plugins);
-    for (const QString &warning : warningList)
+    const bool probe = search || command == QLatin1String("list");
+    QVector<BlockPlugin> plugins = probe ? PluginFinder::probeAll(files, language, timeout, &errors)
+                                         : PluginFinder::loadAll(files, &errors);
+    const QStringList duplicates = PluginFinder::duplicateWarnings(plugins);
+    for (const QString &warning : duplicates)
         printError(QStringLiteral("warning: ") + warning);
-    const QString type = parser.value(QStringLiteral("type"));
     if (command == QLatin1String("list"))
         return listPlugins(plugins, errors, type);
 
@@ -297,11 +330,22 @@ int run(const QCommandLineParser &parser, const QString &command)
     printSkipped(errors);
 
     const QString format = parser.value(QStringLiteral("format"));
-    if (command == QLatin1String("describe") && parser.isSet(QStringLiteral("out")))
-        return describeBlocks(plugins, type, parser.value(QStringLiteral("out")));
+    if (command == QLatin1String("describe") && parser.isSet(QStringLiteral("out"))) {
+        QVector<BlockPlugin> loaded;
+        for (BlockPlugin &plugin : plugins) {
+            if (!type.isEmpty() && plugin.typeKey != type)
+                continue;
+            if (PluginFinder::loadRoot(&plugin, &error))
+                loaded.append(plugin);
+            else
+                printError(QStringLiteral("skipped ") + error);
+        }
+        return describeBlocks(loaded, type, parser.value(QStringLiteral("out")));
+    }
 
     BlockPlugin plugin;
-    if (!PluginFinder::choose(plugins, type, &plugin, &error)) {
+    if (!PluginFinder::choose(plugins, type, &plugin, &error)
+        || !PluginFinder::loadRoot(&plugin, &error)) {
         printError(error);
         return ExitUsage;
     }
@@ -315,6 +359,22 @@ int run(const QCommandLineParser &parser, const QString &command)
     if (command == QLatin1String("edit"))
         return editBlock(plugin, parser.positionalArguments().value(1), assignments);
     return renderBlock(plugin, parser.value(QStringLiteral("out")));
+}
+
+// The internal commands that fbdview runs in its child processes; none is for people.
+bool runChildCommand(const QStringList &arguments, int *result)
+{
+    const QString command = arguments.value(1);
+    if (command == QLatin1String("__probe") && arguments.size() == 4) {
+        *result = PluginFinder::probeChild(arguments.at(2), arguments.at(3));
+        return true;
+    }
+    if (command == QLatin1String("__conform") && arguments.size() == 5
+        && arguments.at(3) == QLatin1String("--from")) {
+        *result = conformChild(arguments.at(2), arguments.at(4).toInt());
+        return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -342,6 +402,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("fbdview"));
     QApplication::setApplicationVersion(QStringLiteral(FBDVIEW_VERSION));
 
+    int childResult = ExitOk;
+    if (runChildCommand(arguments, &childResult))
+        return childResult;
     if (!parsed) {
         printError(parser.errorText() + QStringLiteral("; see fbdview --help"));
         return ExitUsage;

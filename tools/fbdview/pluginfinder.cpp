@@ -1,5 +1,7 @@
 #include "pluginfinder.h"
 
+#include "catalogues.h"
+#include "isolation.h"
 #include "output.h"
 
 #include <cblock.h>
@@ -7,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
 #include <QPluginLoader>
@@ -112,6 +115,15 @@ QString PluginFinder::blockName(const QString &file)
 
 bool PluginFinder::load(const QString &file, BlockPlugin *plugin, QString *error)
 {
+    QPluginLoader loader;
+    return loadWith(&loader, file, plugin, error);
+}
+
+bool PluginFinder::loadWith(QPluginLoader *loader,
+                            const QString &file,
+                            BlockPlugin *plugin,
+                            QString *error)
+{
     const QFileInfo info(file);
     const QString path = nativePath(info.absoluteFilePath());
     if (!info.exists()) {
@@ -123,20 +135,20 @@ bool PluginFinder::load(const QString &file, BlockPlugin *plugin, QString *error
         return false;
     }
 
-    QPluginLoader loader(info.absoluteFilePath());
-    if (loader.metaData().isEmpty()) {
+    loader->setFileName(info.absoluteFilePath());
+    if (loader->metaData().isEmpty()) {
         *error = QStringLiteral("%1: not a Qt plug-in").arg(path);
         return false;
     }
-    const QString identifier = identifierOf(loader);
+    const QString identifier = identifierOf(*loader);
     if (identifier != QLatin1String(CBlock_iid)) {
         *error = QStringLiteral("%1: the plug-in identifier is %2, not %3")
                          .arg(path, quoted(identifier), quoted(QStringLiteral(CBlock_iid)));
         return false;
     }
-    QObject *instance = loader.instance();
+    QObject *instance = loader->instance();
     if (!instance) {
-        *error = QStringLiteral("%1: cannot load: %2").arg(path, loader.errorString());
+        *error = QStringLiteral("%1: cannot load: %2").arg(path, loader->errorString());
         return false;
     }
     auto *root = qobject_cast<CBlock *>(instance);
@@ -168,6 +180,94 @@ QVector<BlockPlugin> PluginFinder::loadAll(const QStringList &files, QStringList
     return plugins;
 }
 
+QVector<BlockPlugin> PluginFinder::probeAll(const QStringList &files,
+                                            const QString &language,
+                                            int timeoutSeconds,
+                                            QStringList *errors)
+{
+    QVector<BlockPlugin> plugins;
+    for (const QString &file : files) {
+        const QString path = nativePath(QFileInfo(file).absoluteFilePath());
+        BlockPlugin plugin;
+        QString error;
+        const ChildOutcome outcome = runChild(
+                {QStringLiteral("__probe"), QFileInfo(file).absoluteFilePath(), language},
+                timeoutSeconds,
+                [&](const QByteArray &kind, const QString &text) {
+                    if (kind == "error") {
+                        error = text;
+                        return;
+                    }
+                    const QJsonObject found = QJsonDocument::fromJson(text.toUtf8()).object();
+                    plugin.file = path;
+                    plugin.className = found.value(QLatin1String("class")).toString();
+                    plugin.typeKey = found.value(QLatin1String("type")).toString();
+                    plugin.displayName = found.value(QLatin1String("name")).toString();
+                });
+        if (!outcome.ok())
+            errors->append(
+                    QStringLiteral("%1: %2 (%3)")
+                            .arg(path,
+                                 outcome.reason(timeoutSeconds),
+                                 outcome.step.isEmpty()
+                                         ? QStringLiteral("before loading")
+                                         : QStringLiteral("in the probe's step ") + outcome.step));
+        else if (!error.isEmpty())
+            errors->append(error);
+        else if (plugin.file.isEmpty())
+            errors->append(QStringLiteral("%1: the probe told nothing").arg(path));
+        else
+            plugins.append(plugin);
+    }
+    return plugins;
+}
+
+int PluginFinder::probeChild(const QString &file, const QString &language)
+{
+    ChildChannel channel;
+    {
+        Catalogues catalogues;
+        QString ignored;
+        catalogues.install(language, {file}, &ignored);
+
+        channel.begin(QStringLiteral("load"));
+        // Unloading for real runs the plug-in's destructors, which a host meets too.
+        QPluginLoader loader;
+        loader.setLoadHints({});
+        // Texts of the plug-in may point into its library, so they go before it does.
+        BlockPlugin plugin;
+        QString error;
+        if (!loadWith(&loader, file, &plugin, &error)) {
+            channel.send("error", error);
+        } else {
+            channel.send(
+                    "plugin",
+                    QString::fromUtf8(
+                            QJsonDocument(QJsonObject{{QStringLiteral("class"), plugin.className},
+                                                      {QStringLiteral("type"), plugin.typeKey},
+                                                      {QStringLiteral("name"), plugin.displayName}})
+                                    .toJson(QJsonDocument::Compact)));
+        }
+        plugin = BlockPlugin();
+        error.clear();
+        channel.begin(QStringLiteral("unload"));
+        loader.unload();
+    }
+    channel.finish();
+    return ExitOk;
+}
+
+bool PluginFinder::loadRoot(BlockPlugin *plugin, QString *error)
+{
+    if (plugin->root)
+        return true;
+    BlockPlugin loaded;
+    if (!load(plugin->file, &loaded, error))
+        return false;
+    *plugin = loaded;
+    return true;
+}
+
 QStringList PluginFinder::duplicateWarnings(const QVector<BlockPlugin> &plugins)
 {
     QStringList warnings;
@@ -176,7 +276,7 @@ QStringList PluginFinder::duplicateWarnings(const QVector<BlockPlugin> &plugins)
         const QStringList files = filesOf(plugins, key);
         if (files.size() > 1)
             warnings.append(QStringLiteral("the type key %1 is declared by %2")
-                                    .arg(quoted(key), files.join(QStringLiteral(" and "))));
+                                    .arg(quoted(key), files.join(QStringLiteral(", "))));
     }
     return warnings;
 }

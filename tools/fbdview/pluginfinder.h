@@ -7,6 +7,7 @@
 #include <memory>
 
 class CBlock;
+class QPluginLoader;
 
 // A loaded block plug-in and what its root instance says about itself.
 struct BlockPlugin
@@ -39,6 +40,19 @@ public:
     static bool load(const QString &file, BlockPlugin *plugin, QString *error);
     // Loads each file; those that do not load are described in errors.
     static QVector<BlockPlugin> loadAll(const QStringList &files, QStringList *errors);
+    // Loads each file in a child process, in the language given, and tells what its root
+    // instance says; no plug-in code runs in fbdview itself. A file that does not load, or
+    // whose probe crashes, exits, or takes longer than timeoutSeconds in a step, is
+    // described in errors. The plug-ins come back without a root; see loadRoot().
+    static QVector<BlockPlugin> probeAll(const QStringList &files,
+                                         const QString &language,
+                                         int timeoutSeconds,
+                                         QStringList *errors);
+    // The child's side of probeAll() for one file.
+    static int probeChild(const QString &file, const QString &language);
+    // Loads a probed plug-in into fbdview, for the command to work on.
+    static bool loadRoot(BlockPlugin *plugin, QString *error);
+
     // One warning for each type key that more than one of the plug-ins declares.
     static QStringList duplicateWarnings(const QVector<BlockPlugin> &plugins);
     // The plug-in to work on among those loaded: the only one, or the one of the type key.
@@ -52,4 +66,8 @@ public:
     static std::unique_ptr<CBlock> newBlock(const BlockPlugin &plugin);
     // The same, telling the user on standard error when there is none.
     static std::unique_ptr<CBlock> makeBlock(const BlockPlugin &plugin);
+
+private:
+    static bool
+    loadWith(QPluginLoader *loader, const QString &file, BlockPlugin *plugin, QString *error);
 };
