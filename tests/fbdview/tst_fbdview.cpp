@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 // fbdview as people use it: what it prints, the exit codes, and the pictures it writes.
 class FbdviewTest : public QObject
 {
@@ -31,6 +33,10 @@ private Q_SLOTS:
     void batch();
     void batchFile();
     void batchStreams();
+    void hostileInput_data();
+    void hostileInput();
+    void failedOutput_data();
+    void failedOutput();
     void usageErrors_data();
     void usageErrors();
     void pluginFolders();
@@ -333,6 +339,172 @@ void FbdviewTest::batchStreams()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
+}
+
+namespace {
+// Runs script under sh with $FBDVIEW and $PLUGIN set, as a pipeline would run fbdview.
+FbdviewRun runShell(const QString &script)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBDVIEW"), QStringLiteral(FBDVIEW_PATH));
+    environment.insert(QStringLiteral("PLUGIN"), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    FbdviewRun run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    if (!process.waitForStarted() || !process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        run.crashed = true;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// The largest resident size of any child process that has ended, in MiB.
+long peakChildMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
+}
+} // namespace
+
+void FbdviewTest::hostileInput_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("error");
+
+    const QString batch = QStringLiteral("\"$FBDVIEW\" check --batch - --plugin \"$PLUGIN\"");
+    const QString fine = QStringLiteral(R"j({"check":"","errors":[],"line":%1,"valid":true})j");
+    const QString config = QStringLiteral(R"j(printf '\n{"DelayTime":5,"Filter":"x"}\n')j");
+    // A 300 MiB line is refused without being held, and the next line is still read.
+    QTest::newRow("300 MiB line")
+            << QStringLiteral("(head -c 314572800 /dev/zero; %1) | %2").arg(config, batch) << 1
+            << QStringList{QStringLiteral(R"j({"error":"the line is longer than 1048576 bytes )j"
+                                          R"j((--max-line-bytes)","line":1,"valid":false})j"),
+                           fine.arg(2)}
+            << QString();
+    // Line numbers count on past 2 GiB of input.
+    QTest::newRow("past 2 GiB")
+            << QStringLiteral("(head -c 2200000000 /dev/zero; printf '\\n'; %1) | %2")
+                       .arg(config, batch)
+            << 1
+            << QStringList{QStringLiteral(R"j({"error":"the line is longer than 1048576 bytes )j"
+                                          R"j((--max-line-bytes)","line":1,"valid":false})j"),
+                           fine.arg(3)}
+            << QString();
+    QTest::newRow("no newline at the end")
+            << QStringLiteral(R"j(printf '{"DelayTime":5,"Filter":"x"}' | %1)j").arg(batch) << 0
+            << QStringList{fine.arg(1)} << QString();
+    // Qt's reader would keep every repeated container; these lines never reach it.
+    QTest::newRow("repeated keys, 100000 lines")
+            << QStringLiteral(
+                       R"j(yes '{"Filter":[1],"Filter":[1]}' | head -n 100000 | %1 | cut -d, -f1 | sort -u)j")
+                       .arg(batch)
+            << 0
+            << QStringList{QStringLiteral(R"j({"error":"the key \"Filter\" appears twice in one )j"
+                                          R"j(object")j")}
+            << QString();
+    QTest::newRow("closed standard input")
+            << QStringLiteral("%1 <&-").arg(batch) << 2 << QStringList()
+            << QStringLiteral("fbdview: cannot read standard input: it is closed");
+    QTest::newRow("number Qt cannot read")
+            << QStringLiteral(R"j(echo '{"DelayTime":-1e-400}' | %1)j").arg(batch) << 1
+            << QStringList{QStringLiteral(R"j({"error":"not JSON: illegal number at character 21 )j"
+                                          R"j((a number must be one that a double holds: neither )j"
+                                          R"j(as large as 1e400 nor as close to zero as )j"
+                                          R"j(1e-400)","line":1,"valid":false})j")}
+            << QString();
+    QTest::newRow("conversion error as JSON")
+            << QStringLiteral("\"$FBDVIEW\" check --format json --set DelayTime=1e400 "
+                              "--plugin \"$PLUGIN\"")
+            << 2
+            << QStringList{QStringLiteral(R"j({"error":"--set: DelayTime takes a whole number )j"
+                                          R"j(from -2147483648 to 2147483647 (int), not )j"
+                                          R"j(\"1e400\"","valid":false})j")}
+            << QStringLiteral("fbdview: --set: DelayTime takes a whole number from -2147483648 "
+                              "to 2147483647 (int), not \"1e400\"");
+    QTest::newRow("edit of a parameter the block lacks")
+            << QStringLiteral("\"$FBDVIEW\" edit Nope --plugin \"$PLUGIN\"") << 2 << QStringList()
+            << QStringLiteral("fbdview: edit: unknown parameter \"Nope\"; the parameters of "
+                              "AlarmDelayPlugin are DelayTime, Filter");
+}
+
+void FbdviewTest::hostileInput()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, error);
+
+    const FbdviewRun run = runShell(script);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList out = run.outLines();
+    QCOMPARE(out.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(out.at(i).startsWith(lines.at(i)), qPrintable(out.at(i)));
+    QCOMPARE(run.errorLines(), error.isEmpty() ? QStringList() : QStringList{error});
+    // Memory stays flat whatever the input.
+    QVERIFY2(peakChildMiB() < 100, qPrintable(QString::number(peakChildMiB())));
+}
+
+void FbdviewTest::failedOutput_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+
+    const QString plugin = QStringLiteral("--plugin \"$PLUGIN\"");
+    QTest::newRow("describe into a full device")
+            << QStringLiteral("\"$FBDVIEW\" describe %1 >/dev/full").arg(plugin)
+            << QStringLiteral("fbdview: cannot write standard output: No space left on device");
+    QTest::newRow("batch into a full device")
+            << QStringLiteral(R"j(echo '{}' | "$FBDVIEW" check --batch - %1 >/dev/full)j")
+                       .arg(plugin)
+            << QStringLiteral("fbdview: cannot write standard output: No space left on device");
+    QTest::newRow("closed standard output")
+            << QStringLiteral("\"$FBDVIEW\" list >&-")
+            << QStringLiteral("fbdview: cannot write standard output: Bad file descriptor");
+    // A picture is written whole or not at all, and never through a link planted in the folder.
+    const QString folder = m_scratch.filePath(QStringLiteral("failed-render"));
+    QTest::newRow("render past the file size limit")
+            << QStringLiteral("rm -rf '%1' && mkdir '%1' && ulimit -f 1 && \"$FBDVIEW\" render "
+                              "--out '%1' %2")
+                       .arg(folder, plugin)
+            << QStringLiteral("fbdview: cannot write %1/alarmdelay-icon.png: File too large")
+                       .arg(folder);
+    QTest::newRow("render onto a planted link")
+            << QStringLiteral("rm -rf '%1' && mkdir '%1' && ln -s /etc/hostname "
+                              "'%1/alarmdelay-icon.png' && \"$FBDVIEW\" render --out '%1' %2")
+                       .arg(folder, plugin)
+            << QStringLiteral("fbdview: %1/alarmdelay-icon.png is a symbolic link; not writing "
+                              "through it")
+                       .arg(folder);
+}
+
+void FbdviewTest::failedOutput()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+
+    const FbdviewRun run = runShell(script);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errorLines(), QStringList{error});
+    // Nothing half-written is left, and what a link pointed to is untouched.
+    const QDir folder(m_scratch.filePath(QStringLiteral("failed-render")));
+    if (folder.exists()) {
+        const QStringList left = folder.entryList(QDir::Files | QDir::System | QDir::Hidden);
+        QVERIFY2(left.isEmpty() || left == QStringList{QStringLiteral("alarmdelay-icon.png")},
+                 qPrintable(left.join(QLatin1Char(' '))));
+        if (!left.isEmpty())
+            QVERIFY(QFileInfo(folder.filePath(left.first())).isSymLink());
+    }
 }
 
 void FbdviewTest::usageErrors_data()

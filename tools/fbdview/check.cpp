@@ -1,5 +1,6 @@
 #include "check.h"
 
+#include "linereader.h"
 #include "output.h"
 #include "parameterwriter.h"
 #include "pluginfinder.h"
@@ -10,9 +11,15 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <QScopeGuard>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QJsonObject report(CBlock *block, const ParameterWriter &writer)
@@ -72,22 +79,33 @@ bool lineAssignments(const QMetaObject *metaObject,
     return true;
 }
 
-QJsonObject lineError(int line, const QString &error)
+QJsonObject lineError(qint64 line, const QString &error)
 {
     return QJsonObject{{QStringLiteral("line"), line},
                        {QStringLiteral("valid"), false},
                        {QStringLiteral("error"), error}};
 }
 
-QJsonObject checkLine(const BlockPlugin &plugin, int line, const QByteArray &bytes)
+QJsonObject checkLine(const BlockPlugin &plugin, qint64 line, const QByteArray &bytes)
 {
+    // Qt's reader keeps what a repeated key held until the document goes, and a line that
+    // names a parameter twice has no one meaning anyway.
+    const QString repeated = duplicateKey(bytes);
+    if (!repeated.isEmpty())
+        return lineError(
+                line,
+                QStringLiteral("the key %1 appears twice in one object").arg(quoted(repeated)));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return lineError(
-                line,
-                QStringLiteral("not JSON: %1 at character %2")
-                        .arg(parseError.errorString(), QString::number(parseError.offset + 1)));
+        QString reason
+                = QStringLiteral("not JSON: %1 at character %2")
+                          .arg(parseError.errorString(), QString::number(parseError.offset + 1));
+        if (parseError.error == QJsonParseError::IllegalNumber)
+            reason += QStringLiteral(
+                    " (a number must be one that a double holds: neither as large as "
+                    "1e400 nor as close to zero as 1e-400)");
+        return lineError(line, reason);
     }
     if (!document.isObject())
         return lineError(line, QStringLiteral("not a JSON object"));
@@ -107,15 +125,18 @@ QJsonObject checkLine(const BlockPlugin &plugin, int line, const QByteArray &byt
                        {QStringLiteral("check"), check}};
 }
 // A new block with the --set values written into it, reported through writer; null after
-// a usage error, which has been told already.
+// a usage error, which has been told already, also as JSON when json is set.
 std::unique_ptr<CBlock> configuredBlock(const BlockPlugin &plugin,
                                         const QStringList &assignments,
-                                        std::unique_ptr<ParameterWriter> *writer)
+                                        std::unique_ptr<ParameterWriter> *writer,
+                                        bool json = false)
 {
     QVector<Assignment> parsed;
     QString error;
     if (!ParameterWriter::parseAssignments(
                 plugin.root->metaObject(), assignments, &parsed, &error)) {
+        if (json)
+            printJson({{QStringLiteral("valid"), false}, {QStringLiteral("error"), error}});
         printError(error);
         return nullptr;
     }
@@ -131,49 +152,73 @@ std::unique_ptr<CBlock> configuredBlock(const BlockPlugin &plugin,
 int checkBlock(const BlockPlugin &plugin, const QStringList &assignments, const QString &format)
 {
     std::unique_ptr<ParameterWriter> writer;
-    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer);
+    const bool json = format == QLatin1String("json");
+    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer, json);
     if (!block)
         return ExitUsage;
     const QJsonObject result = report(block.get(), *writer);
-    if (format == QLatin1String("json"))
+    if (json)
         printJson(result);
     else
         printTextReport(result);
     return exitCode(result);
 }
 
-int checkBatch(const BlockPlugin &plugin, const QString &file)
+int checkBatch(const BlockPlugin &plugin, const QString &file, qint64 maxLineBytes)
 {
-    QFile input;
-    const QString name = file == QLatin1String("-") ? QStringLiteral("standard input")
-                                                    : QDir::toNativeSeparators(file);
-    const bool opened = file == QLatin1String("-")
-                                ? input.open(stdin, QIODevice::ReadOnly)
-                                : (input.setFileName(file), input.open(QIODevice::ReadOnly));
-    if (!opened) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, input.errorString()));
-        return ExitUsage;
+    const bool standardInput = file == QLatin1String("-");
+    const QString name
+            = standardInput ? QStringLiteral("standard input") : QDir::toNativeSeparators(file);
+    int fd = STDIN_FILENO;
+    if (standardInput) {
+        if (standardInputClosed()) {
+            printError(QStringLiteral("cannot read standard input: it is closed"));
+            return ExitUsage;
+        }
+        if (::isatty(fd))
+            printError(QStringLiteral("reading JSON Lines from the terminal; end with Ctrl-D"));
+    } else {
+        fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            printError(QStringLiteral("cannot read %1: %2")
+                               .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+            return ExitUsage;
+        }
     }
+    const auto closeInput = qScopeGuard([&] {
+        if (!standardInput)
+            ::close(fd);
+    });
     if (!PluginFinder::makeBlock(plugin))
         return ExitUsage;
 
+    LineReader reader(fd, maxLineBytes);
     bool allValid = true;
-    for (int line = 1;; ++line) {
-        const QByteArray bytes = input.readLine();
-        if (bytes.isEmpty())
+    QByteArray bytes;
+    for (qint64 line = 1;; ++line) {
+        const LineReader::Result read = reader.next(&bytes);
+        if (read == LineReader::End)
             break;
-        const QByteArray content = bytes.trimmed();
-        if (content.isEmpty())
-            continue;
-        const QJsonObject result = checkLine(plugin, line, content);
+        if (read == LineReader::Error) {
+            printError(QStringLiteral("cannot read %1: %2").arg(name, reader.errorString()));
+            return ExitUsage;
+        }
+        QJsonObject result;
+        if (read == LineReader::TooLong) {
+            result = lineError(line,
+                               QStringLiteral("the line is longer than %1 bytes (--max-line-bytes)")
+                                       .arg(maxLineBytes));
+        } else {
+            const QByteArray content = bytes.trimmed();
+            if (content.isEmpty())
+                continue;
+            result = checkLine(plugin, line, content);
+        }
         allValid = allValid && result[QLatin1String("valid")].toBool();
         printJson(result);
         // Each answer leaves at once, so a host can keep one fbdview open as its validator.
-        flushOutput();
-    }
-    if (input.error() != QFileDevice::NoError) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, input.errorString()));
-        return ExitUsage;
+        if (!flushOutput())
+            return ExitUsage;
     }
     return allValid ? ExitOk : ExitFindings;
 }

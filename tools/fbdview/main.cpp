@@ -5,8 +5,11 @@
 #include "conform.h"
 #include "describe.h"
 #include "output.h"
+#include "parameterwriter.h"
 #include "pluginfinder.h"
 #include "render.h"
+
+#include <cblock.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,6 +17,7 @@
 #include <QHash>
 
 #include <climits>
+#include <csignal>
 
 namespace {
 const char kDescription[] = R"(Loads FBD block plug-ins as a host does.
@@ -60,7 +64,8 @@ const QHash<QString, Command> &commands()
              {common
                       + QStringList{QStringLiteral("format"),
                                     QStringLiteral("set"),
-                                    QStringLiteral("batch")},
+                                    QStringLiteral("batch"),
+                                    QStringLiteral("max-line-bytes")},
               0,
               0}},
             {QStringLiteral("edit"), {common + QStringList{QStringLiteral("set")}, 0, 1}},
@@ -105,6 +110,10 @@ void setUpParser(QCommandLineParser *parser)
             {QStringLiteral("out"),
              QStringLiteral("For render and describe: the folder to write into."),
              QStringLiteral("DIR")},
+            {QStringLiteral("max-line-bytes"),
+             QStringLiteral("For check --batch: the longest line read; longer ones are refused."),
+             QStringLiteral("BYTES"),
+             QStringLiteral("1048576")},
             {QStringLiteral("timeout"),
              QStringLiteral("How long one call into a plug-in may take before it counts as a "
                             "hang, in conform and when looking for plug-ins."),
@@ -160,10 +169,18 @@ bool choosePlatform(bool needsDisplay, bool *fellBack)
     return true;
 }
 
-bool hasNoDisplay()
+// Whether the platform asked for had to give way to offscreen.
+bool g_fellBack = false;
+
+// Why edit cannot open a window here, or empty.
+QString displayProblem()
 {
     const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        return QString();
+    return g_fellBack ? QStringLiteral("edit needs a display, and %1 cannot be opened")
+                                .arg(quoted(qEnvironmentVariable("DISPLAY")))
+                      : QStringLiteral("edit needs a display, not the %1 platform").arg(platform);
 }
 
 bool checkUsage(const QCommandLineParser &parser, QString *error)
@@ -229,6 +246,18 @@ bool checkUsage(const QCommandLineParser &parser, QString *error)
     if (!isNumber || timeout < 1 || timeout > 86400) {
         *error = QStringLiteral("--timeout %1: give a whole number of seconds from 1 to 86400")
                          .arg(quoted(parser.value(QStringLiteral("timeout"))));
+        return false;
+    }
+    const qlonglong maxLineBytes
+            = parser.value(QStringLiteral("max-line-bytes")).toLongLong(&isNumber);
+    if (!isNumber || maxLineBytes < 1 || maxLineBytes > (qlonglong(1) << 30)) {
+        *error = QStringLiteral("--max-line-bytes %1: give a whole number of bytes from 1 to %2")
+                         .arg(quoted(parser.value(QStringLiteral("max-line-bytes"))))
+                         .arg(qlonglong(1) << 30);
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("max-line-bytes")) && !parser.isSet(QStringLiteral("batch"))) {
+        *error = QStringLiteral("--max-line-bytes goes with --batch");
         return false;
     }
     if (command == QLatin1String("render") && parser.value(QStringLiteral("out")).isEmpty()) {
@@ -353,11 +382,27 @@ int run(const QCommandLineParser &parser, const QString &command)
     if (command == QLatin1String("describe"))
         return describeBlock(plugin, format);
     if (command == QLatin1String("check") && parser.isSet(QStringLiteral("batch")))
-        return checkBatch(plugin, parser.value(QStringLiteral("batch")));
+        return checkBatch(plugin,
+                          parser.value(QStringLiteral("batch")),
+                          parser.value(QStringLiteral("max-line-bytes")).toLongLong());
     if (command == QLatin1String("check"))
         return checkBlock(plugin, assignments, format);
-    if (command == QLatin1String("edit"))
-        return editBlock(plugin, parser.positionalArguments().value(1), assignments);
+    if (command == QLatin1String("edit")) {
+        // A name the block does not have is refused before any window opens.
+        const QString parameter = parser.positionalArguments().value(1);
+        QMetaProperty property;
+        if (!parameter.isEmpty()
+            && !ParameterWriter::find(plugin.root->metaObject(), parameter, &property, &error)) {
+            printError(QStringLiteral("edit: ") + error);
+            return ExitUsage;
+        }
+        const QString problem = displayProblem();
+        if (!problem.isEmpty()) {
+            printError(problem);
+            return ExitUsage;
+        }
+        return editBlock(plugin, parameter, assignments);
+    }
     return renderBlock(plugin, parser.value(QStringLiteral("out")));
 }
 
@@ -383,6 +428,12 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    guardStandardStreams();
+    // A reader that goes away is a failed write, told as one, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+    // So is a file that outgrows the size limit the process may write.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // The command decides the window system, which is chosen before the application exists.
     QCommandLineParser parser;
@@ -424,14 +475,10 @@ int main(int argc, char *argv[])
     }
 
     const QString command = commandOf(parser);
-    if (command == QLatin1String("edit") && hasNoDisplay()) {
-        printError(fellBack ? QStringLiteral("edit needs a display, and %1 cannot be opened")
-                                      .arg(quoted(qEnvironmentVariable("DISPLAY")))
-                            : QStringLiteral("edit needs a display, not the %1 platform")
-                                      .arg(QGuiApplication::platformName()));
-        return ExitUsage;
-    }
+    g_fellBack = fellBack;
     const int result = run(parser, command);
-    flushOutput();
+    // Output that did not reach its reader is a failure, whatever the command found.
+    if (!flushOutput())
+        return ExitUsage;
     return result;
 }

@@ -7,14 +7,48 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
+bool g_inputClosed = false;
+// The first failure to write standard output, told once, when output is flushed.
+int g_outputError = 0;
+bool g_outputErrorTold = false;
+
 void write(FILE *stream, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())
+        && stream == stdout && g_outputError == 0)
+        g_outputError = errno ? errno : EIO;
 }
 } // namespace
+
+void guardStandardStreams()
+{
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+        if (fd == STDIN_FILENO)
+            g_inputClosed = true;
+        else if (fd == STDOUT_FILENO)
+            g_outputError = EBADF;
+    }
+}
+
+bool standardInputClosed()
+{
+    return g_inputClosed;
+}
 
 void printLine(const QString &text)
 {
@@ -33,9 +67,20 @@ void printError(const QString &message)
     std::fflush(stderr);
 }
 
-void flushOutput()
+bool flushOutput()
 {
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 && g_outputError == 0)
+        g_outputError = errno ? errno : EIO;
+    if (g_outputError == 0)
+        return true;
+    if (!g_outputErrorTold) {
+        g_outputErrorTold = true;
+        write(stderr,
+              "fbdview: cannot write standard output: " + QByteArray(std::strerror(g_outputError))
+                      + '\n');
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 QString jsonText(const QJsonValue &value)
@@ -64,7 +109,23 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Unbuffered: buffered, a write cut short by the file size limit was lost in the final
+    // flush, and commit() still put the truncated file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(shown, file.errorString());
+        return false;
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const int reason = errno;
+        file.cancelWriting();
+        *error = QStringLiteral("cannot write %1: %2")
+                         .arg(shown,
+                              reason ? QString::fromLocal8Bit(std::strerror(reason))
+                                     : file.errorString());
+        return false;
+    }
+    if (!file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(shown, file.errorString());
         return false;
     }

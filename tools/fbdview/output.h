@@ -13,14 +13,21 @@ enum ExitCode {
     ExitUsage = 2,
 };
 
+// Run first thing: a standard stream that is closed gets /dev/null, so that no file opened
+// later takes its number; reading a closed input or writing a closed output then fails.
+void guardStandardStreams();
+// Whether standard input was closed when the program started.
+bool standardInputClosed();
+
 // Prints text and a line break on standard output, as UTF-8 whatever the locale.
 void printLine(const QString &text);
 // Prints the object as one line of compact JSON on standard output.
 void printJson(const QJsonObject &object);
 // Prints "fbdview: " and the message as one line on standard error.
 void printError(const QString &message);
-// Writes what is buffered for standard output.
-void flushOutput();
+// Writes what is buffered for standard output. False, once told on standard error, when
+// anything printed so far could not be written.
+bool flushOutput();
 
 // A name from a plug-in (type key, parameter) as a file name that stays inside its folder.
 QString safeFileName(const QString &name);

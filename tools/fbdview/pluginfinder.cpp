@@ -146,9 +146,15 @@ bool PluginFinder::loadWith(QPluginLoader *loader,
                          .arg(path, quoted(identifier), quoted(QStringLiteral(CBlock_iid)));
         return false;
     }
+    if (!loader->load()) {
+        *error = QStringLiteral("%1: cannot load: %2").arg(path, loader->errorString());
+        return false;
+    }
     QObject *instance = loader->instance();
     if (!instance) {
-        *error = QStringLiteral("%1: cannot load: %2").arg(path, loader->errorString());
+        *error = QStringLiteral("%1: the plug-in gives no root instance (qt_plugin_instance "
+                                "returned null)")
+                         .arg(path);
         return false;
     }
     auto *root = qobject_cast<CBlock *>(instance);
