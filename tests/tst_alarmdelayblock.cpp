@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include <climits>
+#include <limits>
 #include <memory>
 
 class AlarmDelayBlockTest : public QObject
@@ -146,6 +147,10 @@ void AlarmDelayBlockTest::delayTimeConversions_data()
     QTest::newRow("empty text") << QVariant(QString()) << false << 120;
     // Without a RESET accessor Qt writes the type's default for an invalid variant.
     QTest::newRow("invalid") << QVariant() << true << 0;
+    // Qt converts a double it cannot make an int of to 0 before the setter sees it.
+    QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << true << 0;
+    QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << true << 0;
+    QTest::newRow("1e300") << QVariant(1e300) << true << 0;
     QTest::newRow("list") << QVariant(QVariantList{1}) << false << 120;
     QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << false << 120;
 }

@@ -40,8 +40,12 @@ else in the plug-in folder beside fbdview (../lib/fbd/plugins). The catalogue of
 <name>_<language>.qm for lib<name>.so, is looked for in the catalogue folder that goes
 with the plug-in's folder (../../../share/fbd/translations), then in the folders of
 FBD_TRANSLATION_PATH.
-Exit status: 0 when all is well, 1 for refused values, failed checks or FAIL findings,
-2 for usage and loading errors.)";
+Calls that conform and the search for plug-ins make into a plug-in run in child processes;
+a crash, an exit or a hang past --timeout is a FAIL of that check, or skips the plug-in.
+
+Exit status: 0 when all is well; 1 for refused values, failed checks, FAIL findings, or a
+block plug-in that list could not use; 2 for usage, loading and output errors, and when no
+usable block is left for what was asked.)";
 
 struct Command
 {
