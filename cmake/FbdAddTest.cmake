@@ -10,7 +10,7 @@ find_program(FBD_XVFB_RUN xvfb-run)
 function(fbd_add_test name)
     cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE Qt${FBD_QT_MAJOR}::Test ${ARG_LIBS})
 
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

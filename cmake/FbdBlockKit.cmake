@@ -13,7 +13,8 @@
 # into share/fbd/translations/ of the build tree, as they are installed under the prefix.
 #
 # Expects FbdBlock_INSTALL_PLUGINDIR and FbdBlock_INSTALL_TRANSLATIONSDIR (relative to the
-# prefix), the targets FbdBlock::fbdblock and FbdBlock::fbdview, and the Qt of FbdBlock.
+# prefix), FbdBlock_QT_MAJOR and FbdBlock_QT_VERSION (the Qt that blocks are built with), and
+# the targets FbdBlock::fbdblock and FbdBlock::fbdview.
 # Needs CMake 3.13 (target_link_options with LINKER:).
 if(CMAKE_VERSION VERSION_LESS 3.13)
     message(FATAL_ERROR "the FbdBlock kit needs CMake 3.13 or newer")
@@ -35,7 +36,7 @@ function(fbd_add_block name)
         message(FATAL_ERROR "fbd_add_block(${name}): a block name is letters, digits and _")
     endif()
 
-    find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+    find_package(Qt${FbdBlock_QT_MAJOR} ${FbdBlock_QT_VERSION} REQUIRED COMPONENTS Core Gui Widgets)
     set(sources ${ARG_SOURCES})
 
     if(ARG_ICON)
@@ -53,7 +54,8 @@ function(fbd_add_block name)
     endif()
 
     add_library(${name} MODULE ${sources})
-    target_link_libraries(${name} PRIVATE FbdBlock::fbdblock Qt5::Core Qt5::Gui Qt5::Widgets)
+    target_link_libraries(${name} PRIVATE FbdBlock::fbdblock
+        Qt${FbdBlock_QT_MAJOR}::Core Qt${FbdBlock_QT_MAJOR}::Gui Qt${FbdBlock_QT_MAJOR}::Widgets)
     file(RELATIVE_PATH plugin_to_prefix "/${FbdBlock_INSTALL_PLUGINDIR}" "/")
     set_target_properties(${name} PROPERTIES
         PREFIX "lib"
@@ -69,15 +71,20 @@ function(fbd_add_block name)
     # A plug-in shows the loader its two entry points and nothing else: hidden visibility
     # leaves out the block's own code, and the version script also the copies of Qt's
     # inline functions that an unoptimised build keeps.
+    if(FbdBlock_QT_MAJOR EQUAL 5)
+        set(entry_points "qt_plugin_query_metadata,qt_plugin_instance")
+    else()
+        set(entry_points "qt_plugin_query_metadata_v2,qt_plugin_instance")
+    endif()
     set(version_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map")
-    file(WRITE "${version_script}.in" "{\n  global: qt_plugin_query_metadata; qt_plugin_instance;\n  local: *;\n};\n")
+    file(WRITE "${version_script}.in" "{\n  global: qt_plugin_query_metadata*; qt_plugin_instance;\n  local: *;\n};\n")
     configure_file("${version_script}.in" "${version_script}" COPYONLY)
     target_link_options(${name} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${version_script}")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${version_script}")
 
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=$<TARGET_FILE:${name}>"
-                "-DEXPECTED=qt_plugin_query_metadata,qt_plugin_instance"
+                "-DEXPECTED=${entry_points}"
                 "-DALLOWED=${FBD_BLOCK_ALLOWED_EXPORTS}"
                 -P "${_fbd_kit_dir}/CheckExports.cmake"
         COMMENT "Checking the exports of ${name}"
@@ -86,7 +93,7 @@ function(fbd_add_block name)
     install(TARGETS ${name} LIBRARY DESTINATION "${FbdBlock_INSTALL_PLUGINDIR}")
 
     if(ARG_TRANSLATIONS)
-        find_package(Qt5 5.15 REQUIRED COMPONENTS LinguistTools)
+        find_package(Qt${FbdBlock_QT_MAJOR} ${FbdBlock_QT_VERSION} REQUIRED COMPONENTS LinguistTools)
         set(ts_files)
         foreach(ts IN LISTS ARG_TRANSLATIONS)
             get_filename_component(ts "${ts}" ABSOLUTE)
@@ -99,7 +106,7 @@ function(fbd_add_block name)
                 OUTPUT_LOCATION "${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_TRANSLATIONSDIR}")
             list(APPEND ts_files "${ts}")
         endforeach()
-        qt5_add_translation(qm_files ${ts_files})
+        qt_add_translation(qm_files ${ts_files})
         add_custom_target(${name}_translations ALL DEPENDS ${qm_files})
         add_dependencies(${name} ${name}_translations)
         install(FILES ${qm_files} DESTINATION "${FbdBlock_INSTALL_TRANSLATIONSDIR}")
@@ -112,7 +119,7 @@ function(fbd_add_block name)
                 list(APPEND texts "${source}")
             endif()
         endforeach()
-        get_target_property(lupdate Qt5::lupdate IMPORTED_LOCATION)
+        get_target_property(lupdate Qt${FbdBlock_QT_MAJOR}::lupdate IMPORTED_LOCATION)
         add_custom_target(${name}_lupdate
             COMMAND "${lupdate}" -locations relative -no-obsolete ${texts} -ts ${ts_files}
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"

@@ -136,23 +136,41 @@ void AlarmDelayBlockTest::delayTimeRange()
 
 void AlarmDelayBlockTest::delayTimeConversions_data()
 {
+    // What a value written through setProperty becomes before the setter sees it is Qt's
+    // doing, and differs between Qt 5 and Qt 6 where a row says so.
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("written");
     QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("digits") << QVariant(QStringLiteral("300")) << true << 300;
-    QTest::newRow("whole double") << QVariant(300.0) << true << 300;
-    QTest::newRow("bool") << QVariant(true) << true << 1;
-    QTest::newRow("word") << QVariant(QStringLiteral("abc")) << false << 120;
-    QTest::newRow("empty text") << QVariant(QString()) << false << 120;
+    const QString none;
+    QTest::newRow("digits") << QVariant(QStringLiteral("300")) << true << 300 << none;
+    QTest::newRow("digits in spaces") << QVariant(QStringLiteral(" 300 ")) << true << 300 << none;
+    // Both wrap a text or a 64-bit number beyond the int range: 4294967396 is 2^32 + 100.
+    QTest::newRow("text past the int range")
+            << QVariant(QStringLiteral("4294967396")) << true << 100 << none;
+    QTest::newRow("64-bit number") << QVariant(qint64(4294967396LL)) << true << 100 << none;
+    QTest::newRow("text of a fraction") << QVariant(QStringLiteral("1.5")) << false << 120 << none;
+    QTest::newRow("whole double") << QVariant(300.0) << true << 300 << none;
+    QTest::newRow("300.7") << QVariant(300.7) << true << 301 << none;
+    QTest::newRow("2.5 rounds away from zero") << QVariant(2.5) << true << 3 << none;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QTest::newRow("-0.5") << QVariant(-0.5) << true << 120 << QStringLiteral("最小值为0！！！");
+#else
+    QTest::newRow("-0.5") << QVariant(-0.5) << true << 0 << none;
+#endif
+    QTest::newRow("bool") << QVariant(true) << true << 1 << none;
+    QTest::newRow("word") << QVariant(QStringLiteral("abc")) << false << 120 << none;
+    QTest::newRow("empty text") << QVariant(QString()) << false << 120 << none;
     // Without a RESET accessor Qt writes the type's default for an invalid variant.
-    QTest::newRow("invalid") << QVariant() << true << 0;
-    // Qt converts a double it cannot make an int of to 0 before the setter sees it.
-    QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << true << 0;
-    QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << true << 0;
-    QTest::newRow("1e300") << QVariant(1e300) << true << 0;
-    QTest::newRow("list") << QVariant(QVariantList{1}) << false << 120;
-    QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << false << 120;
+    QTest::newRow("invalid") << QVariant() << true << 0 << none;
+    // A double that no int holds becomes 0.
+    QTest::newRow("NaN") << QVariant(std::numeric_limits<double>::quiet_NaN()) << true << 0 << none;
+    QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << true << 0
+                              << none;
+    QTest::newRow("1e300") << QVariant(1e300) << true << 0 << none;
+    QTest::newRow("list") << QVariant(QVariantList{1}) << false << 120 << none;
+    QTest::newRow("map") << QVariant(QVariantMap{{QStringLiteral("a"), 1}}) << false << 120 << none;
 }
 
 void AlarmDelayBlockTest::delayTimeConversions()
@@ -160,13 +178,16 @@ void AlarmDelayBlockTest::delayTimeConversions()
     QFETCH(QVariant, value);
     QFETCH(bool, written);
     QFETCH(int, stored);
+    QFETCH(QString, message);
 
     auto block = newBlock();
     QVERIFY(block);
     QSignalSpy errors(block.get(), SIGNAL(signalErrorDisplay(QString)));
     QCOMPARE(block->setProperty("DelayTime", value), written);
     QCOMPARE(block->property("DelayTime").toInt(), stored);
-    QCOMPARE(errors.count(), 0);
+    QCOMPARE(errors.count(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(errors.first().first().toString(), message);
 }
 
 void AlarmDelayBlockTest::filterStoredVerbatim_data()

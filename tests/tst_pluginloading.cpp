@@ -29,6 +29,14 @@ void PluginLoadingTest::metadata()
     // The toolkit records the major and minor version it was built with.
     QCOMPARE(meta.value(QLatin1String("version")).toInt(), QT_VERSION & 0xffff00);
     QVERIFY(meta.value(QLatin1String("MetaData")).toObject().isEmpty());
+    // The architecture the plug-in needs has another name on each Qt.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QLatin1String architecture("archlevel"), other("archreq");
+#else
+    const QLatin1String architecture("archreq"), other("archlevel");
+#endif
+    QVERIFY2(meta.contains(architecture), qPrintable(meta.keys().join(QLatin1Char(' '))));
+    QVERIFY(!meta.contains(other));
     // Reading the metadata must not create the root instance.
     QVERIFY(!loader.isLoaded());
 }
@@ -37,13 +45,30 @@ void PluginLoadingTest::entryPoints()
 {
     QLibrary library(QStringLiteral(ALARMDELAY_PLUGIN_PATH));
     QVERIFY2(library.load(), qPrintable(library.errorString()));
+    QVERIFY(library.resolve("qt_plugin_instance"));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6: the record comes as data and size, and begins with the header of its format.
+    using QueryMetadata = QPluginMetaData (*)();
+    auto query = reinterpret_cast<QueryMetadata>(library.resolve("qt_plugin_query_metadata_v2"));
+    QVERIFY(query);
+    QVERIFY(!library.resolve("qt_plugin_query_metadata"));
+    const QPluginMetaData record = query();
+    QCOMPARE(query().data, record.data);
+    QVERIFY(record.size > sizeof(QPluginMetaData::Header));
+    const auto *header = static_cast<const QPluginMetaData::Header *>(record.data);
+    QCOMPARE(header->version, QPluginMetaData::CurrentMetaDataVersion);
+    QCOMPARE(int(header->qt_major_version), QT_VERSION_MAJOR);
+    QCOMPARE(int(header->qt_minor_version), QT_VERSION_MINOR);
+#else
+    // Qt 5: the record is found by its magic text, followed by CBOR.
     using QueryMetadata = const char *(*)();
     auto query = reinterpret_cast<QueryMetadata>(library.resolve("qt_plugin_query_metadata"));
     QVERIFY(query);
-    QVERIFY(library.resolve("qt_plugin_instance"));
+    QVERIFY(!library.resolve("qt_plugin_query_metadata_v2"));
     const char *record = query();
     QCOMPARE(query(), record);
-    QVERIFY(qstrncmp(record, "QTMETADATA ", 11) == 0);
+    QVERIFY(qstrncmp(record, "QTMETADATA !", 12) == 0);
+#endif
 }
 
 void PluginLoadingTest::rootInstance()
@@ -104,10 +129,10 @@ void PluginLoadingTest::metaObject()
         QCOMPARE(p.userType(), types[i]);
         QVERIFY(p.isReadable());
         QVERIFY(p.isWritable());
-        QVERIFY(p.isStored(root));
-        QVERIFY(p.isDesignable(root));
-        QVERIFY(p.isScriptable(root));
-        QVERIFY(p.isUser(root));
+        QVERIFY(p.isStored());
+        QVERIFY(p.isDesignable());
+        QVERIFY(p.isScriptable());
+        QVERIFY(p.isUser());
         QVERIFY(!p.isResettable());
         QVERIFY(!p.hasNotifySignal());
         QVERIFY(!p.isConstant());

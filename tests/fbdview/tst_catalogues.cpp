@@ -36,7 +36,8 @@ QVector<Message> readCatalogue(const QString &path, QString *error)
         } else if (xml.name() == QLatin1String("source")) {
             message.source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
-            const QStringRef type = xml.attributes().value(QLatin1String("type"));
+            // A QStringRef on Qt 5, a QStringView on Qt 6.
+            const auto type = xml.attributes().value(QLatin1String("type"));
             message.unfinished = type == QLatin1String("unfinished");
             message.translation = xml.readElementText();
             messages.append(message);

@@ -104,7 +104,12 @@ bool Catalogues::install(const QString &language,
                               QDir::toNativeSeparators(searched.join(QLatin1Char(':'))));
         return false;
     }
-    load(locale, QStringLiteral("qt"), {QLibraryInfo::location(QLibraryInfo::TranslationsPath)});
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString qtCatalogues = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#else
+    const QString qtCatalogues = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+#endif
+    load(locale, QStringLiteral("qt"), {qtCatalogues});
     return true;
 }
 

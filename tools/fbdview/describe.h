@@ -3,11 +3,11 @@
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 class CBlock;
 class QIcon;
 struct BlockPlugin;
-template<typename T> class QVector;
 
 // What a block declares, as one JSON object: "type", "name", "class", "plugin", "icon",
 // "inputs", "outputs", "parameters", "dynamicProperties" and "check".

@@ -157,7 +157,8 @@ runChild(const QStringList &arguments,
             outcome.step = step;
             return outcome;
         }
-        process.waitForReadyRead(int(qBound<qint64>(1, deadline - clock.elapsed() + 1, kPollMs)));
+        process.waitForReadyRead(
+                int(qBound(qint64(1), deadline - clock.elapsed() + 1, qint64(kPollMs))));
     }
     readLines();
 

@@ -109,7 +109,11 @@ QVariant
 integerValue(const QMetaProperty &property, const IntegerRange &range, qlonglong s, qulonglong u)
 {
     QVariant value = range.isSigned ? QVariant(s) : QVariant(u);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    value.convert(property.metaType());
+#else
     value.convert(property.userType());
+#endif
     return value;
 }
 
