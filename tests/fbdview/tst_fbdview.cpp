@@ -41,6 +41,8 @@ private Q_SLOTS:
     void usageErrors();
     void pluginFolders();
     void blockCatalogues();
+    void otherQt_data();
+    void otherQt();
     void referencePages();
     void render_data();
     void render();
@@ -708,6 +710,65 @@ void FbdviewTest::pluginFolders()
              QStringList{QStringLiteral(
                      "fbdview: FBD_PLUGIN_PATH is set but names no folder; give one, or "
                      "unset it to use the plug-in folder beside fbdview")});
+}
+
+void FbdviewTest::otherQt_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("needs");
+
+    // The start of a plug-in's metadata record, as each Qt writes it: format version, Qt major
+    // and minor, architecture needs.
+    const QByteArray qt5 = QByteArray("QTMETADATA !") + QByteArray("\x00\x05\x0f\x00", 4);
+    const QByteArray qt6 = QByteArray("qt-project!", 12) + QByteArray("\x01\x06\x04\x01", 4);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QTest::newRow("Qt 5") << qt5 << QStringLiteral("built with Qt 5.15, but this fbdview runs Qt ");
+    const QByteArray same = QByteArray("qt-project!", 12);
+    const char version = 1;
+#else
+    QTest::newRow("Qt 6") << qt6 << QStringLiteral("built with Qt 6.4, but this fbdview runs Qt ");
+    const QByteArray same = QByteArray("QTMETADATA !");
+    const char version = 0;
+#endif
+    const QByteArray newer = same + version + char(QT_VERSION_MAJOR) + char(QT_VERSION_MINOR + 1)
+                             + char(0);
+    QTest::newRow("newer minor")
+            << newer
+            << QStringLiteral("built with Qt %1.%2, but this fbdview runs Qt ")
+                       .arg(QT_VERSION_MAJOR)
+                       .arg(QT_VERSION_MINOR + 1);
+}
+
+void FbdviewTest::otherQt()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, needs);
+
+    // A plug-in of another Qt is named as one, never as "not a Qt plug-in".
+    const QString folder = m_scratch.filePath(QStringLiteral("other-qt-")
+                                              + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/libblock.so");
+    QFile library(file);
+    QVERIFY(library.open(QIODevice::WriteOnly));
+    library.write(QByteArray(4096, '\x7f') + record + QByteArray(64, '\0'));
+    library.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    const QString message = file + QStringLiteral(": ") + needs;
+    FbdviewRun run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorLines().value(0).startsWith(QStringLiteral("fbdview: skipped ") + message),
+             run.err.constData());
+    run = runFbdview({QStringLiteral("describe"), QStringLiteral("--plugin"), file});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorLines().value(0).startsWith(QStringLiteral("fbdview: ") + message),
+             run.err.constData());
+    run = runFbdview({QStringLiteral("conform"), file});
+    QCOMPARE(run.exitCode, 1);
+    const QByteArray finding = "FAIL loads: " + needs.toUtf8();
+    QVERIFY2(run.out.contains(finding), run.out.constData());
 }
 
 void FbdviewTest::blockCatalogues()

@@ -472,7 +472,8 @@ void runChecks(const QString &file, int from, ChildChannel *channel)
     loader.setLoadHints({});
     step("loads");
     if (!loader.load()) {
-        findings.fail(QStringLiteral("loads"), loader.errorString());
+        const QString otherQt = PluginFinder::otherQt(file);
+        findings.fail(QStringLiteral("loads"), otherQt.isEmpty() ? loader.errorString() : otherQt);
         return;
     }
     findings.ok(QStringLiteral("loads"), QStringLiteral("the loader accepts the file"));

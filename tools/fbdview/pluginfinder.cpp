@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,8 +89,15 @@ QStringList PluginFinder::candidates(QStringList *skipped)
                 // Reading the metadata runs nothing of the file; other kinds of plug-ins may
                 // share the folder, and only block plug-ins count.
                 const QPluginLoader loader(entry.absoluteFilePath());
-                if (loader.metaData().isEmpty())
+                if (loader.metaData().isEmpty()) {
+                    reason = otherQt(entry.absoluteFilePath());
+                    // A block for another Qt is worth telling even when nobody asked.
+                    if (!reason.isEmpty()) {
+                        files.append(entry.absoluteFilePath());
+                        continue;
+                    }
                     reason = QStringLiteral("not a Qt plug-in");
+                }
                 else if (identifierOf(loader) != QLatin1String(CBlock_iid))
                     reason = QStringLiteral("the plug-in identifier is %1, not %2")
                                      .arg(quoted(identifierOf(loader)),
@@ -102,6 +110,38 @@ QStringList PluginFinder::candidates(QStringList *skipped)
         }
     }
     return files;
+}
+
+QString PluginFinder::otherQt(const QString &file)
+{
+    // The metadata record begins with its format version, the Qt major and minor version the
+    // plug-in was built with, and its architecture needs: after "QTMETADATA !" on Qt 5, in an
+    // ELF note of the owner "qt-project!" on Qt 6.
+    constexpr qint64 kLargestScanned = 256 * 1024 * 1024;
+    QFile library(file);
+    if (!library.open(QIODevice::ReadOnly) || library.size() > kLargestScanned)
+        return QString();
+    const QByteArray bytes = library.readAll();
+    for (const QByteArray &marker : {QByteArray("QTMETADATA !"), QByteArray("qt-project!", 12)}) {
+        const int at = bytes.indexOf(marker);
+        if (at < 0 || at + marker.size() + 3 > bytes.size())
+            continue;
+        const int major = quint8(bytes.at(at + marker.size() + 1));
+        const int minor = quint8(bytes.at(at + marker.size() + 2));
+        if (major < 5 || major > 9)
+            continue;
+        if (major == QT_VERSION_MAJOR && minor <= QT_VERSION_MINOR)
+            return QString();
+        return QStringLiteral("built with Qt %1.%2, but this fbdview runs Qt %3; %4")
+                .arg(major)
+                .arg(minor)
+                .arg(QString::fromLatin1(qVersion()),
+                     major == QT_VERSION_MAJOR
+                             ? QStringLiteral("Qt loads no plug-in built with a newer Qt")
+                             : QStringLiteral("a plug-in loads only into the Qt major it was "
+                                              "built with"));
+    }
+    return QString();
 }
 
 QString PluginFinder::blockName(const QString &file)
@@ -136,6 +176,11 @@ bool PluginFinder::loadWith(QPluginLoader *loader,
     }
 
     loader->setFileName(info.absoluteFilePath());
+    const QString otherQtReason = otherQt(info.absoluteFilePath());
+    if (!otherQtReason.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(path, otherQtReason);
+        return false;
+    }
     if (loader->metaData().isEmpty()) {
         *error = QStringLiteral("%1: not a Qt plug-in").arg(path);
         return false;

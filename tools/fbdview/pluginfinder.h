@@ -33,6 +33,9 @@ public:
     // The files of the folders whose metadata has the block identifier, in search order,
     // found without loading any. Each other file goes to skipped with the reason.
     static QStringList candidates(QStringList *skipped = nullptr);
+    // Why file cannot load into this fbdview because it was built with another Qt, such as
+    // "built with Qt 5.15, but this fbdview runs Qt 6.4.2"; empty when that is not the case.
+    static QString otherQt(const QString &file);
     // The block's name from its file, as catalogues are named: libname.so gives name.
     static QString blockName(const QString &file);
 
