@@ -452,8 +452,10 @@ void FbdviewTest::hostileInput()
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(out.at(i).startsWith(lines.at(i)), qPrintable(out.at(i)));
     QCOMPARE(run.errorLines(), error.isEmpty() ? QStringList() : QStringList{error});
-    // Memory stays flat whatever the input.
+    // Memory stays flat whatever the input; a sanitizer's own bookkeeping is not fbdview's.
+#ifndef FBD_SANITIZED
     QVERIFY2(peakChildMiB() < 100, qPrintable(QString::number(peakChildMiB())));
+#endif
 }
 
 void FbdviewTest::failedOutput_data()
