@@ -25,8 +25,12 @@ double coldLoad(const QString &plugin, bool expectBlock, QString *error)
 
 QString qtPlugin()
 {
-    return QLibraryInfo::location(QLibraryInfo::PluginsPath)
-           + QStringLiteral("/imageformats/libqico.so");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+    return plugins + QStringLiteral("/imageformats/libqico.so");
 }
 
 void coldLoads(benchmark::State &state)

@@ -163,7 +163,9 @@ bool batchSoak(const QString &fbdview, int lines)
     expected.reserve(lines);
     {
         QTextStream out(&input);
-        out.setCodec("UTF-8");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        out.setCodec("UTF-8"); // Qt 6 writes UTF-8 anyway
+#endif
         for (int number = 1; number <= lines; ++number) {
             if (number % 997 == 0) {
                 out << "\n";

@@ -182,7 +182,11 @@ void writeDelay(Block &block, const QVariant &value)
         seconds = value.toInt();
     } else if (value.isValid()) {
         QVariant converted = value;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        delivered = converted.convert(QMetaType(QMetaType::Int));
+#else
         delivered = converted.convert(QMetaType::Int);
+#endif
         seconds = converted.toInt();
     }
 
