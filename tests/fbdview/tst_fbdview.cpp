@@ -732,13 +732,12 @@ void FbdviewTest::otherQt_data()
     const QByteArray same = QByteArray("QTMETADATA !");
     const char version = 0;
 #endif
-    const QByteArray newer = same + version + char(QT_VERSION_MAJOR) + char(QT_VERSION_MINOR + 1)
-                             + char(0);
-    QTest::newRow("newer minor")
-            << newer
-            << QStringLiteral("built with Qt %1.%2, but this fbdview runs Qt ")
-                       .arg(QT_VERSION_MAJOR)
-                       .arg(QT_VERSION_MINOR + 1);
+    const QByteArray newer
+            = same + version + char(QT_VERSION_MAJOR) + char(QT_VERSION_MINOR + 1) + char(0);
+    QTest::newRow("newer minor") << newer
+                                 << QStringLiteral("built with Qt %1.%2, but this fbdview runs Qt ")
+                                            .arg(QT_VERSION_MAJOR)
+                                            .arg(QT_VERSION_MINOR + 1);
 }
 
 void FbdviewTest::otherQt()

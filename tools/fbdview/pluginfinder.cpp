@@ -97,8 +97,7 @@ QStringList PluginFinder::candidates(QStringList *skipped)
                         continue;
                     }
                     reason = QStringLiteral("not a Qt plug-in");
-                }
-                else if (identifierOf(loader) != QLatin1String(CBlock_iid))
+                } else if (identifierOf(loader) != QLatin1String(CBlock_iid))
                     reason = QStringLiteral("the plug-in identifier is %1, not %2")
                                      .arg(quoted(identifierOf(loader)),
                                           quoted(QStringLiteral(CBlock_iid)));
