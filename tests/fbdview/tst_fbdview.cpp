@@ -720,16 +720,18 @@ void FbdviewTest::otherQt_data()
     QTest::addColumn<QString>("needs");
 
     // The start of a plug-in's metadata record, as each Qt writes it: format version, Qt major
-    // and minor, architecture needs.
-    const QByteArray qt5 = QByteArray("QTMETADATA !") + QByteArray("\x00\x05\x0f\x00", 4);
-    const QByteArray qt6 = QByteArray("qt-project!", 12) + QByteArray("\x01\x06\x04\x01", 4);
+    // and minor, architecture needs; after "QTMETADATA !" on Qt 5, in a "qt-project!" note on 6.
+    const QByteArray qt5 = QByteArrayLiteral("QTMETADATA !");
+    const QByteArray qt6 = QByteArray("qt-project!", 12);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    QTest::newRow("Qt 5") << qt5 << QStringLiteral("built with Qt 5.15, but this fbdview runs Qt ");
-    const QByteArray same = QByteArray("qt-project!", 12);
+    QTest::newRow("Qt 5") << qt5 + QByteArray("\x00\x05\x0f\x00", 4)
+                          << QStringLiteral("built with Qt 5.15, but this fbdview runs Qt ");
+    const QByteArray same = qt6;
     const char version = 1;
 #else
-    QTest::newRow("Qt 6") << qt6 << QStringLiteral("built with Qt 6.4, but this fbdview runs Qt ");
-    const QByteArray same = QByteArray("QTMETADATA !");
+    QTest::newRow("Qt 6") << qt6 + QByteArray("\x01\x06\x04\x01", 4)
+                          << QStringLiteral("built with Qt 6.4, but this fbdview runs Qt ");
+    const QByteArray same = qt5;
     const char version = 0;
 #endif
     const QByteArray newer
