@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QJsonValue>
 #include <QVariantHash>
 
@@ -12,16 +11,18 @@ namespace {
 const QString kConfirmKey = QStringLiteral("filter_confirm");
 const QString kReturnKey = QStringLiteral("filter_return");
 
-void applyMember(const QJsonObject &object, const QString &key, QCheckBox *box)
+void applyMember(const QJsonObject &object, QLatin1String key, QCheckBox *box)
 {
     if (!box)
         return;
-    const auto member = object.constFind(key);
-    if (member == object.constEnd())
+    // A Latin-1 key is matched without making a QString of it; a missing member reads as
+    // undefined, which no member of a parsed document can be.
+    const QJsonValue member = object.value(key);
+    if (member.isUndefined())
         return;
     // toInt gives the fallback 0 for anything but a whole number in the int range, so a
     // string, a bool or a fraction unchecks the box while 2 or -1 leave it alone.
-    switch (member.value().toInt(0)) {
+    switch (member.toInt(0)) {
     case 0:
         box->setChecked(false);
         break;
@@ -84,13 +85,13 @@ void readFilterSettingsByJson(const QString &text, QCheckBox *confirm, QCheckBox
 {
     if (text.isEmpty())
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    // A text that does not parse gives a null document, which is no object either.
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
         return;
     const QJsonObject object = document.object();
-    applyMember(object, kConfirmKey, confirm);
-    applyMember(object, kReturnKey, ret);
+    applyMember(object, QLatin1String("filter_confirm"), confirm);
+    applyMember(object, QLatin1String("filter_return"), ret);
 }
 
 QString writeFilterSettings(bool confirm, bool ret)

@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!writerChecked) {
         for (int i = 0; i < 4; ++i) {
             if (writeFilterSettings(i & 1, i & 2) != writeCanonical(i & 1, i & 2)) {
-                std::fprintf(stderr, "writeFilterSettings(%d, %d) differs from its rules\n",
-                             i & 1, (i & 2) >> 1);
+                std::fprintf(stderr,
+                             "writeFilterSettings(%d, %d) differs from its rules\n",
+                             i & 1,
+                             (i & 2) >> 1);
                 std::abort();
             }
         }
@@ -78,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readFilterSettingsByJson(text, &jsonConfirm, &jsonReturn);
         if (fastConfirm.isChecked() != jsonConfirm.isChecked()
             || fastReturn.isChecked() != jsonReturn.isChecked()) {
-            std::fprintf(stderr, "the shortcut and the JSON rules differ on %s\n",
+            std::fprintf(stderr,
+                         "the shortcut and the JSON rules differ on %s\n",
                          text.toUtf8().constData());
             std::abort();
         }
