@@ -66,7 +66,8 @@ QStringList Catalogues::languages(const QString &pluginFile)
 bool Catalogues::install(const QString &language,
                          const QStringList &pluginFiles,
                          QString *error,
-                         QStringList *missing)
+                         QStringList *missing,
+                         bool own)
 {
     // QLocale accepts only well-formed names, so nothing from the command line reaches a path.
     const QLocale locale(language);
@@ -94,7 +95,8 @@ bool Catalogues::install(const QString &language,
             }
         }
     }
-    load(locale, QStringLiteral("fbdview"), programFolders());
+    if (own)
+        load(locale, QStringLiteral("fbdview"), programFolders());
 
     if (source)
         return true;

@@ -27,13 +27,16 @@ public:
     // The languages that catalogues of the plug-in are found for, such as "en".
     static QStringList languages(const QString &pluginFile);
 
-    // Installs the catalogue of each plug-in for language, fbdview's own and, except for
+    // Installs the catalogue of each plug-in for language, fbdview's own (with own) and, except for
     // Chinese, the source language of the blocks, also Qt's. Fails for a language that is
     // not one, or that no block has a catalogue for; plug-ins without one go to missing.
+    // fbdview's own catalogue only comes with own: every text a block translates looks in
+    // each catalogue installed, and only the Markdown pages have texts of fbdview's.
     bool install(const QString &language,
                  const QStringList &pluginFiles,
                  QString *error,
-                 QStringList *missing = nullptr);
+                 QStringList *missing = nullptr,
+                 bool own = false);
     // Removes what install() installed.
     void remove();
 

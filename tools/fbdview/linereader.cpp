@@ -2,11 +2,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
-#include <QVector>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <list>
 
 #include <poll.h>
 #include <unistd.h>
@@ -84,18 +85,73 @@ LineReader::Result LineReader::next(QByteArray *line)
     }
 }
 
+namespace {
+struct Key
+{
+    const char *data;
+    qsizetype size;
+
+    bool operator==(const Key &other) const
+    {
+        return size == other.size && std::memcmp(data, other.data, size_t(size)) == 0;
+    }
+    bool operator<(const Key &other) const
+    {
+        if (size != other.size)
+            return size < other.size;
+        return std::memcmp(data, other.data, size_t(size)) < 0;
+    }
+};
+
+// A key that appears twice among keys[from...], or null; the keys are reordered.
+const Key *repeatedKey(QVarLengthArray<Key, 16> &keys, qsizetype from)
+{
+    const qsizetype count = keys.size() - from;
+    if (count < 2)
+        return nullptr;
+    Key *begin = keys.data() + from;
+    Key *end = keys.data() + keys.size();
+    // Small objects, the usual ones, are compared pair by pair; large ones sorted first.
+    if (count <= 8) {
+        for (Key *a = begin; a != end; ++a) {
+            for (Key *b = a + 1; b != end; ++b) {
+                if (*a == *b)
+                    return a;
+            }
+        }
+        return nullptr;
+    }
+    std::sort(begin, end);
+    const Key *found = std::adjacent_find(begin, end);
+    return found == end ? nullptr : found;
+}
+} // namespace
+
 QString duplicateKey(const QByteArray &json)
 {
-    // One set of keys for each object that is open; arrays get none.
-    QVector<QSet<QByteArray>> objects;
-    QVector<bool> isObject;
+    // The keys of every open object, each object's from the index its entry in starts holds.
+    QVarLengthArray<Key, 16> keys;
+    QVarLengthArray<qsizetype, 16> starts;
+    // Whether each open bracket is an object; arrays hold no keys.
+    QVarLengthArray<bool, 16> isObject;
+    // Keys written with escapes, as Qt's reader reads them; a list, so that none moves.
+    std::list<QByteArray> decoded;
+    auto closeObject = [&]() -> QString {
+        const Key *repeated = repeatedKey(keys, starts.last());
+        if (repeated)
+            return QString::fromUtf8(repeated->data, int(repeated->size));
+        keys.resize(starts.last());
+        starts.removeLast();
+        return QString();
+    };
+
     bool expectKey = false;
     const char *p = json.constData();
     const char *end = p + json.size();
     while (p < end) {
         const char c = *p;
         if (c == '"') {
-            const char *begin = p++;
+            const char *begin = ++p;
             bool escaped = false;
             while (p < end && *p != '"') {
                 if (*p == '\\') {
@@ -106,30 +162,29 @@ QString duplicateKey(const QByteArray &json)
                 ++p;
             }
             if (p >= end)
-                return QString();
-            ++p;
+                break;
             if (expectKey && !isObject.isEmpty() && isObject.last()) {
-                QByteArray key(begin, p - begin);
-                // Escapes may spell one key two ways; Qt's reader says what it means.
-                if (escaped)
-                    key = QJsonDocument::fromJson("[" + key + "]")
-                                  .array()
-                                  .at(0)
-                                  .toString()
-                                  .toUtf8();
-                else
-                    key = key.mid(1, key.size() - 2);
-                if (objects.last().contains(key))
-                    return QString::fromUtf8(key);
-                objects.last().insert(key);
+                Key key{begin, p - begin};
+                if (escaped) {
+                    // Escapes may spell one key two ways; Qt's reader says what it means.
+                    decoded.push_back(QJsonDocument::fromJson(
+                                              "[\"" + QByteArray(begin, int(key.size)) + "\"]")
+                                              .array()
+                                              .at(0)
+                                              .toString()
+                                              .toUtf8());
+                    key = Key{decoded.back().constData(), decoded.back().size()};
+                }
+                keys.append(key);
             }
+            ++p;
             expectKey = false;
             continue;
         }
         switch (c) {
         case '{':
             isObject.append(true);
-            objects.append(QSet<QByteArray>());
+            starts.append(keys.size());
             expectKey = true;
             break;
         case '[':
@@ -140,8 +195,11 @@ QString duplicateKey(const QByteArray &json)
         case ']':
             if (isObject.isEmpty())
                 return QString();
-            if (isObject.last())
-                objects.removeLast();
+            if (isObject.last()) {
+                const QString repeated = closeObject();
+                if (!repeated.isEmpty())
+                    return repeated;
+            }
             isObject.removeLast();
             expectKey = false;
             break;
@@ -155,6 +213,12 @@ QString duplicateKey(const QByteArray &json)
             break;
         }
         ++p;
+    }
+    // A text that ends inside objects still reaches the reader: their keys count too.
+    while (!starts.isEmpty()) {
+        const QString repeated = closeObject();
+        if (!repeated.isEmpty())
+            return repeated;
     }
     return QString();
 }

@@ -20,6 +20,8 @@ public:
 
     // The next line, without its line break.
     Result next(QByteArray *line);
+    // Whether input is waiting in the buffer, so that next() returns without reading more.
+    bool hasBuffered() const { return m_pos < m_end; }
     // What went wrong after Error.
     QString errorString() const { return m_error; }
 

@@ -1,5 +1,6 @@
 // fbdview: a reference host that loads FBD block plug-ins as an editor does, to describe,
 // check, edit, picture and vet their blocks from the command line.
+#include "batchchecker.h"
 #include "catalogues.h"
 #include "check.h"
 #include "conform.h"
@@ -336,7 +337,9 @@ int run(const QCommandLineParser &parser, const QString &command)
     Catalogues catalogues;
     QString error;
     QStringList untranslated;
-    if (!catalogues.install(language, files, &error, &untranslated)) {
+    const bool markdown = command == QLatin1String("describe")
+                          && parser.value(QStringLiteral("format")) == QLatin1String("markdown");
+    if (!catalogues.install(language, files, &error, &untranslated, markdown)) {
         printError(QStringLiteral("--lang: ") + error);
         return ExitUsage;
     }

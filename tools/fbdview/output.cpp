@@ -55,6 +55,11 @@ void printLine(const QString &text)
     write(stdout, text.toUtf8() + '\n');
 }
 
+void printBytes(const QByteArray &bytes)
+{
+    write(stdout, bytes);
+}
+
 void printJson(const QJsonObject &object)
 {
     write(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');

@@ -21,6 +21,8 @@ bool standardInputClosed();
 
 // Prints text and a line break on standard output, as UTF-8 whatever the locale.
 void printLine(const QString &text);
+// Prints bytes as they are on standard output.
+void printBytes(const QByteArray &bytes);
 // Prints the object as one line of compact JSON on standard output.
 void printJson(const QJsonObject &object);
 // Prints "fbdview: " and the message as one line on standard error.

@@ -1,0 +1,262 @@
+#include "batchchecker.h"
+
+#include "linereader.h"
+#include "output.h"
+#include "parameterwriter.h"
+#include "pluginfinder.h"
+
+#include <cblock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QScopeGuard>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+// Past this many distinct texts the cache of escaped ones starts again.
+constexpr int kEscapedCacheSize = 256;
+
+struct Write
+{
+    QMetaProperty property;
+    QVariant value;
+};
+
+// A message the block sent: during the write of one parameter (its index), or outside any.
+struct Message
+{
+    int write;
+    QString text;
+};
+
+// A value as JSON; whole numbers, which most values are, without a detour through a document.
+QByteArray valueText(const QVariant &value)
+{
+    if (value.userType() == QMetaType::Int)
+        return QByteArray::number(value.toInt());
+    return jsonText(QJsonValue::fromVariant(value)).toUtf8();
+}
+} // namespace
+
+BatchChecker::BatchChecker(const BlockPlugin &plugin)
+    : m_plugin(plugin)
+{
+    const auto parameters = ParameterWriter::parameters(plugin.root->metaObject());
+    for (const QMetaProperty &property : parameters)
+        m_parameters.insert(QString::fromUtf8(property.name()), property);
+}
+
+bool BatchChecker::find(const QString &name, QMetaProperty *property, QString *error) const
+{
+    const auto found = m_parameters.constFind(name);
+    if (found != m_parameters.constEnd() && found->isWritable()) {
+        *property = *found;
+        return true;
+    }
+    // The message says what the parameters are; that is worth the slow way.
+    return ParameterWriter::find(m_plugin.root->metaObject(), name, property, error);
+}
+
+const QByteArray &BatchChecker::escaped(const QString &text)
+{
+    auto found = m_escaped.constFind(text);
+    if (found != m_escaped.constEnd())
+        return *found;
+    if (m_escaped.size() >= kEscapedCacheSize)
+        m_escaped.clear();
+    return *m_escaped.insert(text, quoted(text).toUtf8());
+}
+
+void BatchChecker::refuse(qint64 line, const QString &error, QByteArray *out)
+{
+    // The members in the order a JSON object writes them: by name.
+    out->append("{\"error\":");
+    out->append(escaped(error));
+    out->append(",\"line\":");
+    out->append(QByteArray::number(line));
+    out->append(",\"valid\":false}");
+}
+
+bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
+{
+    // Qt's reader keeps what a repeated key held until the document goes, and a line that
+    // names a parameter twice has no one meaning anyway.
+    const QString repeated = duplicateKey(bytes);
+    if (!repeated.isEmpty()) {
+        refuse(line,
+               QStringLiteral("the key %1 appears twice in one object").arg(quoted(repeated)),
+               out);
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        QString reason
+                = QStringLiteral("not JSON: %1 at character %2")
+                          .arg(parseError.errorString(), QString::number(parseError.offset + 1));
+        if (parseError.error == QJsonParseError::IllegalNumber)
+            reason += QStringLiteral(
+                    " (a number must be one that a double holds: neither as large as "
+                    "1e400 nor as close to zero as 1e-400)");
+        refuse(line, reason, out);
+        return false;
+    }
+    if (!document.isObject()) {
+        refuse(line, QStringLiteral("not a JSON object"), out);
+        return false;
+    }
+
+    // Every value converts before the block sees any; the writes go in the order the class
+    // declares its parameters, since a JSON object keeps no order of its own.
+    QVarLengthArray<Write, 8> writes;
+    const QJsonObject object = document.object();
+    QString error;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        Write write;
+        if (!find(it.key(), &write.property, &error)
+            || !ParameterWriter::fromJson(write.property, it.value(), &write.value, &error)) {
+            refuse(line, error, out);
+            return false;
+        }
+        writes.append(write);
+    }
+    std::sort(writes.begin(), writes.end(), [](const Write &a, const Write &b) {
+        return a.property.propertyIndex() < b.property.propertyIndex();
+    });
+
+    const std::unique_ptr<CBlock> block = PluginFinder::newBlock(m_plugin);
+    QVarLengthArray<Message, 4> messages;
+    int current = -1;
+    QObject::connect(block.get(),
+                     &CBlock::signalErrorDisplay,
+                     block.get(),
+                     [&messages, &current](const QString &message) {
+                         messages.append({current, message});
+                     });
+    QVarLengthArray<int, 4> untaken;
+    for (int i = 0; i < writes.size(); ++i) {
+        current = i;
+        if (!writes[i].property.write(block.get(), writes[i].value))
+            untaken.append(i);
+        current = -1;
+    }
+    const QString check = block->checkParams();
+
+    // The members in the order a JSON object writes them: by name.
+    const bool valid = messages.isEmpty() && untaken.isEmpty() && check.isEmpty();
+    out->append("{\"check\":");
+    out->append(escaped(check));
+    out->append(",\"errors\":[");
+    bool first = true;
+    auto addError = [&](int write, const QByteArray &message) {
+        if (!first)
+            out->append(',');
+        first = false;
+        out->append("{\"message\":");
+        out->append(message);
+        if (write < 0) {
+            out->append(",\"parameter\":null,\"value\":null}");
+            return;
+        }
+        out->append(",\"parameter\":");
+        out->append(escaped(QString::fromUtf8(writes[write].property.name())));
+        out->append(",\"value\":");
+        out->append(valueText(writes[write].value));
+        out->append('}');
+    };
+    // As they came: each message during its write, a write the block did not take after it.
+    int next = 0;
+    for (int i = -1; i < writes.size(); ++i) {
+        for (const Message &message : messages) {
+            if (message.write == i && i >= 0)
+                addError(i, escaped(message.text));
+        }
+        if (i >= 0 && next < untaken.size() && untaken[next] == i) {
+            addError(i, escaped(QStringLiteral("the block did not take the value")));
+            ++next;
+        }
+    }
+    for (const Message &message : messages) {
+        if (message.write < 0)
+            addError(-1, escaped(message.text));
+    }
+    out->append("],\"line\":");
+    out->append(QByteArray::number(line));
+    out->append(valid ? ",\"valid\":true}" : ",\"valid\":false}");
+    return valid;
+}
+
+int checkBatch(const BlockPlugin &plugin, const QString &file, qint64 maxLineBytes)
+{
+    const bool standardInput = file == QLatin1String("-");
+    const QString name
+            = standardInput ? QStringLiteral("standard input") : QDir::toNativeSeparators(file);
+    int fd = STDIN_FILENO;
+    if (standardInput) {
+        if (standardInputClosed()) {
+            printError(QStringLiteral("cannot read standard input: it is closed"));
+            return ExitUsage;
+        }
+        if (::isatty(fd))
+            printError(QStringLiteral("reading JSON Lines from the terminal; end with Ctrl-D"));
+    } else {
+        fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            printError(QStringLiteral("cannot read %1: %2")
+                               .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+            return ExitUsage;
+        }
+    }
+    const auto closeInput = qScopeGuard([&] {
+        if (!standardInput)
+            ::close(fd);
+    });
+    if (!PluginFinder::makeBlock(plugin))
+        return ExitUsage;
+
+    BatchChecker checker(plugin);
+    LineReader reader(fd, maxLineBytes);
+    bool allValid = true;
+    QByteArray bytes;
+    QByteArray answer;
+    for (qint64 line = 1;; ++line) {
+        // What has been answered leaves before the reader may wait for more, so that a host
+        // can keep one fbdview open as its validator; a file is answered in large writes.
+        if (!reader.hasBuffered() && !flushOutput())
+            return ExitUsage;
+        const LineReader::Result read = reader.next(&bytes);
+        if (read == LineReader::End)
+            break;
+        if (read == LineReader::Error) {
+            printError(QStringLiteral("cannot read %1: %2").arg(name, reader.errorString()));
+            return ExitUsage;
+        }
+        answer.clear();
+        if (read == LineReader::TooLong) {
+            checker.refuse(line,
+                           QStringLiteral("the line is longer than %1 bytes (--max-line-bytes)")
+                                   .arg(maxLineBytes),
+                           &answer);
+            allValid = false;
+        } else {
+            const QByteArray content = bytes.trimmed();
+            if (content.isEmpty())
+                continue;
+            allValid = checker.check(line, content, &answer) && allValid;
+        }
+        answer.append('\n');
+        printBytes(answer);
+    }
+    return flushOutput() ? (allValid ? ExitOk : ExitFindings) : ExitUsage;
+}
