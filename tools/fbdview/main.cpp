@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <csignal>
+#include <memory>
 
 namespace {
 const char kDescription[] = R"(Loads FBD block plug-ins as a host does.
@@ -448,17 +449,27 @@ int main(int argc, char *argv[])
     const bool parsed = parser.parse(arguments);
     const bool help
             = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
+    // Only edit and render show windows. The other commands, and the children that probe and
+    // check plug-ins, need images for icons but no widgets and no fonts: the minimal platform
+    // without fonts starts in a fraction of the time.
+    const QString command = parsed && !help ? commandOf(parser) : QString();
+    const bool child = arguments.value(1).startsWith(QLatin1String("__"));
+    const bool windows
+            = !child && (command == QLatin1String("edit") || command == QLatin1String("render"));
     bool fellBack = false;
-    if (!choosePlatform(parsed && !help && commandOf(parser) == QLatin1String("edit"), &fellBack))
+    if (!windows)
+        qputenv("QT_QPA_PLATFORM", "minimal");
+    else if (!choosePlatform(command == QLatin1String("edit"), &fellBack))
         return ExitUsage;
 
     // Qt would take options such as --plugin and --style for itself; fbdview's are its own.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     defaultMessageHandler = qInstallMessageHandler(filterMessages);
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("fbdview"));
-    QApplication::setApplicationVersion(QStringLiteral(FBDVIEW_VERSION));
+    const std::unique_ptr<QGuiApplication> app(windows ? new QApplication(qtArgc, qtArgv)
+                                                       : new QGuiApplication(qtArgc, qtArgv));
+    QCoreApplication::setApplicationName(QStringLiteral("fbdview"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FBDVIEW_VERSION));
 
     int childResult = ExitOk;
     if (runChildCommand(arguments, &childResult))
@@ -472,7 +483,7 @@ int main(int argc, char *argv[])
         return ExitOk;
     }
     if (parser.isSet(QStringLiteral("version"))) {
-        printLine(QStringLiteral("fbdview ") + QApplication::applicationVersion());
+        printLine(QStringLiteral("fbdview ") + QCoreApplication::applicationVersion());
         return ExitOk;
     }
     QString error;
@@ -481,7 +492,6 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
 
-    const QString command = commandOf(parser);
     g_fellBack = fellBack;
     const int result = run(parser, command);
     // Output that did not reach its reader is a failure, whatever the command found.
