@@ -33,6 +33,7 @@ private Q_SLOTS:
     void batch();
     void batchFile();
     void batchStreams();
+    void batchJobs();
     void hostileInput_data();
     void hostileInput();
     void failedOutput_data();
@@ -341,6 +342,62 @@ void FbdviewTest::batchStreams()
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
+}
+
+void FbdviewTest::batchJobs()
+{
+    // Split across workers, the answers are the same bytes in the same order, with the same
+    // exit code, whatever the lines: refused, too long, blank, and the last without a newline.
+    QByteArray input;
+    for (int i = 0; i < 300; ++i) {
+        switch (i % 6) {
+        case 0:
+            input += "{\"DelayTime\":" + QByteArray::number(i * 60) + ",\"Filter\":\"x\"}\n";
+            break;
+        case 1:
+            input += "{\"Delay\":1}\n";
+            break;
+        case 2:
+            input += QByteArray(200, 'x') + '\n';
+            break;
+        case 3:
+            input += "\n";
+            break;
+        case 4:
+            input += "[1]\n";
+            break;
+        default:
+            input += "{\"DelayTime\":-" + QByteArray::number(i) + "}\n";
+            break;
+        }
+    }
+    input += "{\"DelayTime\":5,\"Filter\":\"x\"}";
+    const QString file = m_scratch.filePath(QStringLiteral("jobs.jsonl"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(input);
+    out.close();
+
+    const QStringList batch{QStringLiteral("check"),
+                            QStringLiteral("--max-line-bytes"),
+                            QStringLiteral("100"),
+                            QStringLiteral("--batch")};
+    const FbdviewRun one = runFbdview(withPlugin(batch + QStringList{file}));
+    QCOMPARE(one.exitCode, 1);
+    QCOMPARE(one.outLines().size(), 251);
+    for (const char *jobs : {"2", "7", "0"}) {
+        const FbdviewRun split = runFbdview(withPlugin(
+                batch + QStringList{file, QStringLiteral("--jobs"), QLatin1String(jobs)}));
+        QCOMPARE(split.exitCode, one.exitCode);
+        QCOMPARE(split.out, one.out);
+    }
+    const FbdviewRun piped = runFbdview(withPlugin(batch
+                                                   + QStringList{QStringLiteral("-"),
+                                                                 QStringLiteral("--jobs"),
+                                                                 QStringLiteral("3")}),
+                                        input);
+    QCOMPARE(piped.exitCode, one.exitCode);
+    QCOMPARE(piped.out, one.out);
 }
 
 namespace {

@@ -32,7 +32,22 @@ private:
     QHash<QString, QByteArray> m_escaped;
 };
 
+struct BatchOptions
+{
+    // A line longer than this is refused without being read into memory.
+    qint64 maxLineBytes = 1 << 20;
+    // Worker processes that the lines are split across; 1 checks them in this process.
+    int jobs = 1;
+    // What the workers are told, so that they check as this process would.
+    QString language;
+    // For a worker: the bytes from start up to end of the file, numbered from firstLine.
+    qint64 start = -1;
+    qint64 end = -1;
+    qint64 firstLine = 1;
+};
+
 // Checks each JSON Lines object of file ("-" for standard input) on a new block, and prints
-// one JSON line for each, as the lines come. A line longer than maxLineBytes is refused
-// without being read into memory.
-int checkBatch(const BlockPlugin &plugin, const QString &file, qint64 maxLineBytes);
+// one JSON line for each: as the lines come with one job; with several, the input is split at
+// line breaks across worker processes and the answers are printed in input order, the same
+// bytes and exit code as one job gives.
+int checkBatch(const BlockPlugin &plugin, const QString &file, const BatchOptions &options);

@@ -16,10 +16,11 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 } // namespace
 
-LineReader::LineReader(int fd, qint64 maxLineBytes)
+LineReader::LineReader(int fd, qint64 maxLineBytes, qint64 limit)
     : m_fd(fd)
     , m_maxLineBytes(maxLineBytes)
     , m_buffer(kChunk, Qt::Uninitialized)
+    , m_left(limit)
 {}
 
 bool LineReader::fill()
@@ -29,9 +30,17 @@ bool LineReader::fill()
     m_pos = 0;
     m_end = 0;
     while (true) {
-        const ssize_t got = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
+        if (m_left == 0) {
+            m_atEnd = true;
+            return false;
+        }
+        const size_t wanted = m_left < 0 ? size_t(m_buffer.size())
+                                         : size_t(qMin<qint64>(m_left, m_buffer.size()));
+        const ssize_t got = ::read(m_fd, m_buffer.data(), wanted);
         if (got > 0) {
             m_end = got;
+            if (m_left > 0)
+                m_left -= got;
             return true;
         }
         if (got == 0) {

@@ -16,7 +16,8 @@ public:
         Error,
     };
 
-    LineReader(int fd, qint64 maxLineBytes);
+    // Reads at most limit bytes of fd when limit is not negative.
+    LineReader(int fd, qint64 maxLineBytes, qint64 limit = -1);
 
     // The next line, without its line break.
     Result next(QByteArray *line);
@@ -35,6 +36,7 @@ private:
     qsizetype m_pos = 0;
     qsizetype m_end = 0;
     bool m_atEnd = false;
+    qint64 m_left;
     QString m_error;
 };
 

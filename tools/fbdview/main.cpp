@@ -16,6 +16,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <climits>
 #include <csignal>
@@ -71,7 +73,9 @@ const QHash<QString, Command> &commands()
                       + QStringList{QStringLiteral("format"),
                                     QStringLiteral("set"),
                                     QStringLiteral("batch"),
-                                    QStringLiteral("max-line-bytes")},
+                                    QStringLiteral("max-line-bytes"),
+                                    QStringLiteral("jobs"),
+                                    QStringLiteral("range")},
               0,
               0}},
             {QStringLiteral("edit"), {common + QStringList{QStringLiteral("set")}, 0, 1}},
@@ -120,6 +124,12 @@ void setUpParser(QCommandLineParser *parser)
              QStringLiteral("For check --batch: the longest line read; longer ones are refused."),
              QStringLiteral("BYTES"),
              QStringLiteral("1048576")},
+            {QStringLiteral("jobs"),
+             QStringLiteral("For check --batch: worker processes to split the lines across; "
+                            "0 for one per core. The answers come in input order, the same as "
+                            "with one job."),
+             QStringLiteral("N"),
+             QStringLiteral("1")},
             {QStringLiteral("timeout"),
              QStringLiteral("How long one call into a plug-in may take before it counts as a "
                             "hang, in conform and when looking for plug-ins."),
@@ -128,6 +138,12 @@ void setUpParser(QCommandLineParser *parser)
             {QStringLiteral("verbose"),
              QStringLiteral("For list and conform: tell why each other file was skipped.")},
     });
+    // How fbdview tells a worker of check --batch --jobs which lines are its.
+    QCommandLineOption range(QStringLiteral("range"),
+                             QStringLiteral("For a worker: the bytes and first line number."),
+                             QStringLiteral("START:END:FIRSTLINE"));
+    range.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser->addOption(range);
     parser->addPositionalArgument(QStringLiteral("command"),
                                   QStringLiteral("list, describe, check, edit, render or conform."),
                                   QStringLiteral("[command]"));
@@ -262,8 +278,23 @@ bool checkUsage(const QCommandLineParser &parser, QString *error)
                          .arg(qlonglong(1) << 30);
         return false;
     }
-    if (parser.isSet(QStringLiteral("max-line-bytes")) && !parser.isSet(QStringLiteral("batch"))) {
-        *error = QStringLiteral("--max-line-bytes goes with --batch");
+    for (const char *batchOnly : {"max-line-bytes", "jobs", "range"}) {
+        if (parser.isSet(QLatin1String(batchOnly)) && !parser.isSet(QStringLiteral("batch"))) {
+            *error = QStringLiteral("--%1 goes with --batch").arg(QLatin1String(batchOnly));
+            return false;
+        }
+    }
+    const int jobs = parser.value(QStringLiteral("jobs")).toInt(&isNumber);
+    if (!isNumber || jobs < 0 || jobs > 1024) {
+        *error = QStringLiteral("--jobs %1: give a number of worker processes from 0 (one per "
+                                "core) to 1024")
+                         .arg(quoted(parser.value(QStringLiteral("jobs"))));
+        return false;
+    }
+    static const QRegularExpression range(QStringLiteral("^\\d+:\\d+:\\d+$"));
+    if (parser.isSet(QStringLiteral("range"))
+        && !range.match(parser.value(QStringLiteral("range"))).hasMatch()) {
+        *error = QStringLiteral("--range is START:END:FIRSTLINE");
         return false;
     }
     if (command == QLatin1String("render") && parser.value(QStringLiteral("out")).isEmpty()) {
@@ -277,6 +308,23 @@ void printSkipped(const QStringList &reasons)
 {
     for (const QString &reason : reasons)
         printError(QStringLiteral("skipped ") + reason);
+}
+
+BatchOptions batchOptions(const QCommandLineParser &parser)
+{
+    BatchOptions options;
+    options.maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
+    options.jobs = parser.value(QStringLiteral("jobs")).toInt();
+    if (options.jobs == 0)
+        options.jobs = QThread::idealThreadCount();
+    options.language = parser.value(QStringLiteral("lang"));
+    const QStringList range = parser.value(QStringLiteral("range")).split(QLatin1Char(':'));
+    if (range.size() == 3) {
+        options.start = range.at(0).toLongLong();
+        options.end = range.at(1).toLongLong();
+        options.firstLine = range.at(2).toLongLong();
+    }
+    return options;
 }
 
 int listPlugins(const QVector<BlockPlugin> &plugins, const QStringList &errors, const QString &type)
@@ -390,9 +438,7 @@ int run(const QCommandLineParser &parser, const QString &command)
     if (command == QLatin1String("describe"))
         return describeBlock(plugin, format);
     if (command == QLatin1String("check") && parser.isSet(QStringLiteral("batch")))
-        return checkBatch(plugin,
-                          parser.value(QStringLiteral("batch")),
-                          parser.value(QStringLiteral("max-line-bytes")).toLongLong());
+        return checkBatch(plugin, parser.value(QStringLiteral("batch")), batchOptions(parser));
     if (command == QLatin1String("check"))
         return checkBlock(plugin, assignments, format);
     if (command == QLatin1String("edit")) {
