@@ -80,6 +80,9 @@ function(fbd_add_block name)
     file(WRITE "${version_script}.in" "{\n  global: qt_plugin_query_metadata*; qt_plugin_instance;\n  local: *;\n};\n")
     configure_file("${version_script}.in" "${version_script}" COPYONLY)
     target_link_options(${name} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${version_script}")
+    # Cheaper to load: no library the plug-in does not use, and an optimised, GNU-hashed
+    # symbol table.
+    target_link_options(${name} PRIVATE "LINKER:--as-needed" "LINKER:-O1" "LINKER:--hash-style=gnu")
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${version_script}")
 
     add_custom_command(TARGET ${name} POST_BUILD

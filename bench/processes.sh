@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Whole-process comparisons, each against its floor built with the benchmarks, in turns
+# (ours, floor, ours, floor, ...) and quoted as the median ratio of the pairs:
+#   check --batch (100 k and 1 M lines)   / a readLine + fromJson + one-line answer loop
+#   check --batch --jobs 8 (300 k lines)  / check --batch with one job
+#   describe --plugin, check, list        / a bare QCoreApplication program
+#   bench/processes.sh [RUNS]             (default 7)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-7}"
+./setup.sh >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+bin=build-bench/bin/fbdview
+plugin=build-bench/lib/fbd/plugins/libalarmdelay.so
+floor=build-bench/bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Lines of the three kinds a host sends: both parameters, one, and a refused filter text.
+python3 - "$work" <<'PY'
+import json, random, sys
+random.seed(1)
+def lines(n):
+    for _ in range(n):
+        r = random.random()
+        if r < 0.5:
+            yield json.dumps({"DelayTime": random.randint(-100, 20000),
+                              "Filter": '{"filter_confirm":1,"filter_return":0}'}, separators=(",", ":"))
+        elif r < 0.8:
+            yield json.dumps({"DelayTime": random.randint(0, 14400)}, separators=(",", ":"))
+        else:
+            yield '{"Filter":"x"}'
+for name, n in (("100k", 100000), ("300k", 300000), ("1M", 1000000)):
+    with open(f"{sys.argv[1]}/{name}.jsonl", "w") as f:
+        f.write("\n".join(lines(n)) + "\n")
+PY
+
+nanoseconds() { # a command line -> wall time of one run, output thrown away; no shell between
+    local start end
+    start=$(date +%s%N)
+    eval "$1" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo "$(( end - start ))"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+compare() { # label, target, ours and floor (command lines)
+    local label=$1 target=$2 ours=$3 base=$4 ratios=() a b
+    nanoseconds "$ours" >/dev/null
+    nanoseconds "$base" >/dev/null
+    for _ in $(seq "$runs"); do
+        a=$(nanoseconds "$ours")
+        b=$(nanoseconds "$base")
+        ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+    done
+    printf '%-46s %8s  (target %s)\n' "$label" "$(printf '%s\n' "${ratios[@]}" | median)" "$target"
+}
+
+echo "median ratio of $runs interleaved pairs, ours / floor"
+for size in 100k 1M; do
+    compare "check --batch, $size lines / floor loop" "<= 3" \
+        "$bin check --batch $work/$size.jsonl --plugin $plugin" \
+        "$floor/batchfloor < $work/$size.jsonl"
+done
+compare "check --batch --jobs 8, 300k / one job" "<= 0.25 with 8 cores" \
+    "$bin check --batch $work/300k.jsonl --jobs 8 --plugin $plugin" \
+    "$bin check --batch $work/300k.jsonl --plugin $plugin"
+compare "describe --plugin / bare QCoreApplication" "<= 2" \
+    "$bin describe --plugin $plugin" "$floor/startfloor"
+compare "check --set / bare QCoreApplication" "<= 2" \
+    "$bin check --set DelayTime=5 --plugin $plugin" "$floor/startfloor"
+compare "list / bare QCoreApplication" "<= 3" "$bin list" "$floor/startfloor"
