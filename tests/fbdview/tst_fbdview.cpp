@@ -42,6 +42,7 @@ private Q_SLOTS:
     void usageErrors();
     void pluginFolders();
     void blockCatalogues();
+    void probeCache();
     void otherQt_data();
     void otherQt();
     void referencePages();
@@ -829,6 +830,32 @@ void FbdviewTest::otherQt()
     QCOMPARE(run.exitCode, 1);
     const QByteArray finding = "FAIL loads: " + needs.toUtf8();
     QVERIFY2(run.out.contains(finding), run.out.constData());
+}
+
+void FbdviewTest::probeCache()
+{
+    // A search remembers what a probe found, but a file that changes is probed again.
+    const QString folder = m_scratch.filePath(QStringLiteral("cached"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/libblock.so");
+    QFile::remove(file);
+    QVERIFY(QFile::copy(QStringLiteral(ALARMDELAY_PLUGIN_PATH), file));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), folder + QStringLiteral(".json"));
+    const QString listed = file + QStringLiteral("\tAlarmDelayPlugin\talarmdelay\t告警延迟");
+    for (int run = 0; run < 2; ++run) {
+        const FbdviewRun list = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+        QCOMPARE(list.exitCode, 0);
+        QCOMPARE(list.outLines(), QStringList{listed});
+    }
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral(".json")));
+
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QFile::copy(brokenPlugin("crashingloadblock"), file));
+    const FbdviewRun list = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(list.exitCode, 2);
+    QVERIFY2(list.err.contains("crashed (segmentation fault)"), list.err.constData());
 }
 
 void FbdviewTest::blockCatalogues()

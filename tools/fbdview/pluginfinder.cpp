@@ -3,6 +3,7 @@
 #include "catalogues.h"
 #include "isolation.h"
 #include "output.h"
+#include "probecache.h"
 
 #include <cblock.h>
 
@@ -236,9 +237,14 @@ QVector<BlockPlugin> PluginFinder::probeAll(const QStringList &files,
                                             QStringList *errors)
 {
     QVector<BlockPlugin> plugins;
+    ProbeCache cache;
     for (const QString &file : files) {
         const QString path = nativePath(QFileInfo(file).absoluteFilePath());
         BlockPlugin plugin;
+        if (cache.find(file, language, &plugin)) {
+            plugins.append(plugin);
+            continue;
+        }
         QString error;
         const ChildOutcome outcome = runChild(
                 {QStringLiteral("__probe"), QFileInfo(file).absoluteFilePath(), language},
@@ -266,8 +272,10 @@ QVector<BlockPlugin> PluginFinder::probeAll(const QStringList &files,
             errors->append(error);
         else if (plugin.file.isEmpty())
             errors->append(QStringLiteral("%1: the probe told nothing").arg(path));
-        else
+        else {
+            cache.insert(file, language, plugin);
             plugins.append(plugin);
+        }
     }
     return plugins;
 }
