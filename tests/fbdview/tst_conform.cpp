@@ -46,7 +46,7 @@ void ConformTest::conform_data()
     QTest::newRow("crash") << brokenPlugin("crashingblock")
                            << "FAIL checkParams: crashed (segmentation fault)";
     QTest::newRow("hang") << brokenPlugin("hangingblock")
-                          << "FAIL blockIcon: did not return within 3 s";
+                          << "FAIL blockIcon: did not return within 5 s";
     QTest::newRow("exit(0)") << brokenPlugin("exitingblock") << "FAIL blockType: called exit(0)";
     QTest::newRow("stack overflow")
             << brokenPlugin("overflowingblock") << "FAIL checkParams: crashed (segmentation fault)";
@@ -62,7 +62,7 @@ void ConformTest::conform()
     QFETCH(QString, failure);
 
     const FbdviewRun run = runFbdview(
-            {QStringLiteral("conform"), QStringLiteral("--timeout"), QStringLiteral("3"), file});
+            {QStringLiteral("conform"), QStringLiteral("--timeout"), QStringLiteral("5"), file});
     QVERIFY(!run.crashed);
     QCOMPARE(run.exitCode, failure.isEmpty() ? 0 : 1);
     const QStringList lines = run.outLines();
