@@ -208,7 +208,7 @@ int checkLines(const BlockPlugin &plugin, const QString &name, int fd, const Bat
 {
     if (!PluginFinder::makeBlock(plugin))
         return ExitUsage;
-    if (options.start > 0 && ::lseek(fd, options.start, SEEK_SET) < 0) {
+    if (options.start >= 0 && ::lseek(fd, options.start, SEEK_SET) < 0) {
         printError(QStringLiteral("cannot read %1: %2")
                            .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
         return ExitUsage;
@@ -349,10 +349,11 @@ int checkInJobs(const BlockPlugin &plugin,
     }
     const QVector<Range> ranges = splitLines(fd, qint64(info.st_size), options.jobs);
 
-    // Each worker writes its answers to a file of its own; they are printed in order at the end.
+    // This process answers the first part as it goes; each worker writes the answers to a
+    // later part to a file of its own, printed in order once this process is through.
     std::vector<std::unique_ptr<QTemporaryFile>> outputs;
     std::vector<std::unique_ptr<QProcess>> workers;
-    for (const Range &range : ranges) {
+    for (const Range &range : ranges.mid(1)) {
         auto output = std::make_unique<QTemporaryFile>();
         if (!output->open()) {
             printError(QStringLiteral("cannot make a file for a worker's answers: %1")
@@ -379,7 +380,11 @@ int checkInJobs(const BlockPlugin &plugin,
         outputs.push_back(std::move(output));
         workers.push_back(std::move(worker));
     }
-    int result = ExitOk;
+    BatchOptions first = options;
+    first.start = ranges.first().start;
+    first.end = ranges.first().end;
+    first.firstLine = ranges.first().firstLine;
+    int result = checkLines(plugin, name, fd, first);
     for (const auto &worker : workers) {
         if (!worker->waitForFinished(-1) || worker->exitStatus() != QProcess::NormalExit) {
             printError(QStringLiteral("a worker process for %1 ended abnormally: %2")
