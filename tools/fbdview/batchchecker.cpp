@@ -353,7 +353,8 @@ int checkInJobs(const BlockPlugin &plugin,
     // later part to a file of its own, printed in order once this process is through.
     std::vector<std::unique_ptr<QTemporaryFile>> outputs;
     std::vector<std::unique_ptr<QProcess>> workers;
-    for (const Range &range : ranges.mid(1)) {
+    const QVector<Range> later = ranges.mid(1);
+    for (const Range &range : later) {
         auto output = std::make_unique<QTemporaryFile>();
         if (!output->open()) {
             printError(QStringLiteral("cannot make a file for a worker's answers: %1")
