@@ -1,6 +1,5 @@
-# cmake -DLIBRARY=<file> -DEXPECTED=<sym1,sym2> [-DALLOWED=<sym,...>] -P CheckExports.cmake
-# Fails unless the library's dynamic symbol table defines exactly the expected functions,
-# besides any of the allowed ones (what an instrumented build adds of itself).
+# cmake -DLIBRARY=<file> -DEXPECTED=<sym1,sym2> -P CheckExports.cmake
+# Fails unless the library's dynamic symbol table defines exactly the expected functions.
 cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
@@ -8,14 +7,13 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 string(REPLACE "," ";" expected "${EXPECTED}")
-string(REPLACE "," ";" allowed "${ALLOWED}")
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
 set(found)
 foreach(line IN LISTS lines)
     # Linker-made markers such as _edata and __bss_start are not exports of the code.
     if(line MATCHES " [TtWwDdBbRrVv] ([^ ]+)$")
         set(name ${CMAKE_MATCH_1})
-        if(NOT name MATCHES "^(_edata|_end|__bss_start|_init|_fini)$" AND NOT name IN_LIST allowed)
+        if(NOT name MATCHES "^(_edata|_end|__bss_start|_init|_fini)$")
             list(APPEND found ${name})
         endif()
     endif()

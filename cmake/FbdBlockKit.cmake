@@ -88,7 +88,6 @@ function(fbd_add_block name)
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=$<TARGET_FILE:${name}>"
                 "-DEXPECTED=${entry_points}"
-                "-DALLOWED=${FBD_BLOCK_ALLOWED_EXPORTS}"
                 -P "${_fbd_kit_dir}/CheckExports.cmake"
         COMMENT "Checking the exports of ${name}"
         VERBATIM)

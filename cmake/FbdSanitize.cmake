@@ -35,8 +35,3 @@ if(FBD_SANITIZE)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY
         TEST_INCLUDE_FILES "${PROJECT_BINARY_DIR}/sanitizer_environment.cmake")
 endif()
-
-if(FBD_SANITIZE)
-    # UBSan's vptr check gives every plug-in a weak copy of the type info of Qt's QObjectData.
-    set(FBD_BLOCK_ALLOWED_EXPORTS "_ZTI11QObjectData,_ZTS11QObjectData")
-endif()

@@ -176,25 +176,22 @@ bool PluginFinder::loadWith(QPluginLoader *loader,
     }
 
     loader->setFileName(info.absoluteFilePath());
-    const QString otherQtReason = otherQt(info.absoluteFilePath());
-    if (!otherQtReason.isEmpty()) {
-        *error = QStringLiteral("%1: %2").arg(path, otherQtReason);
+    // Only a file that Qt refuses is read again, to tell a plug-in of another Qt as one.
+    auto refused = [&](const QString &reason) {
+        const QString other = otherQt(info.absoluteFilePath());
+        *error = QStringLiteral("%1: %2").arg(path, other.isEmpty() ? reason : other);
         return false;
-    }
-    if (loader->metaData().isEmpty()) {
-        *error = QStringLiteral("%1: not a Qt plug-in").arg(path);
-        return false;
-    }
+    };
+    if (loader->metaData().isEmpty())
+        return refused(QStringLiteral("not a Qt plug-in"));
     const QString identifier = identifierOf(*loader);
     if (identifier != QLatin1String(CBlock_iid)) {
         *error = QStringLiteral("%1: the plug-in identifier is %2, not %3")
                          .arg(path, quoted(identifier), quoted(QStringLiteral(CBlock_iid)));
         return false;
     }
-    if (!loader->load()) {
-        *error = QStringLiteral("%1: cannot load: %2").arg(path, loader->errorString());
-        return false;
-    }
+    if (!loader->load())
+        return refused(QStringLiteral("cannot load: ") + loader->errorString());
     QObject *instance = loader->instance();
     if (!instance) {
         *error = QStringLiteral("%1: the plug-in gives no root instance (qt_plugin_instance "
