@@ -10,6 +10,7 @@ packages=(
     fonts-wqy-microhei xvfb xauth xdotool
     libbenchmark-dev clang libclang-rt-14-dev valgrind
     clang-format clazy python3
+    dpkg-dev file lintian
 )
 
 missing=()

@@ -6,6 +6,17 @@
 # One package per install component: Runtime is libfbdblock1, Development libfbdblock-dev
 # (headers, the CMake package with the kit, the test helper), alarmdelay the block's plug-in
 # and catalogues, fbdview the program.
+
+# The packages are of the whole tree, and need dpkg-shlibdeps' private folders (CMake 3.20):
+# without them, what links libfbdblock would lose its dependency on libfbdblock1.
+if(NOT TARGET fbdblock OR NOT TARGET fbdview)
+    return()
+endif()
+if(CMAKE_VERSION VERSION_LESS 3.20)
+    message(STATUS "Debian packages need CMake 3.20 or newer; cpack -G DEB is not set up")
+    return()
+endif()
+
 set(FBD_PACKAGE_MAINTAINER "FBD packager <fbd-packager@example.org>" CACHE STRING
     "The Maintainer field of the Debian packages: a name and an e-mail address")
 
@@ -13,6 +24,8 @@ set(fbd_deb_dir "${PROJECT_BINARY_DIR}/debian")
 set(fbd_deb_release 1)
 set(fbd_deb_version "${PROJECT_VERSION}-${fbd_deb_release}")
 
+set(CPACK_COMPONENTS_ALL Runtime Development alarmdelay fbdview)
+# The library's package is named after its soname, libfbdblock.so.<major>.
 set(fbd_runtime_package libfbdblock${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${fbd_runtime_package})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libfbdblock-dev)
@@ -38,10 +51,9 @@ string(REGEX REPLACE "\n\n" "\n.\n" fbd_license_paragraph "${fbd_license_paragra
 string(REPLACE "\n" "\n " fbd_license_paragraph " ${fbd_license_paragraph}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in" "${fbd_deb_dir}/copyright" @ONLY)
 
-configure_file("${PROJECT_SOURCE_DIR}/tools/fbdview/fbdview.1" "${fbd_deb_dir}/fbdview.1" COPYONLY)
-
 # Compressed as Debian compresses: no name and no time stamp (gzip -n), so a rebuild makes
-# the same file.
+# the same file. The copy makes a change to the page configure the build again.
+configure_file("${PROJECT_SOURCE_DIR}/tools/fbdview/fbdview.1" "${fbd_deb_dir}/fbdview.1" COPYONLY)
 foreach(file changelog.Debian fbdview.1)
     execute_process(COMMAND gzip -9nkf "${fbd_deb_dir}/${file}" RESULT_VARIABLE fbd_gzip_result)
     if(NOT fbd_gzip_result EQUAL 0)
@@ -53,7 +65,7 @@ install(FILES "${fbd_deb_dir}/fbdview.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}
 
 # Each package's own copyright and changelog, only in the packages: a plain cmake --install
 # of the whole build leaves them out.
-foreach(component Runtime Development alarmdelay fbdview)
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
     string(TOUPPER ${component} upper)
     install(FILES "${fbd_deb_dir}/copyright" "${fbd_deb_dir}/changelog.Debian.gz"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}"
@@ -62,12 +74,12 @@ endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL Runtime Development alarmdelay fbdview)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${fbd_deb_release})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FBD_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
+# Debian's modes whatever the umask of the build and the modes of the files in git.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -93,7 +105,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime fbdview)
 if(FBD_QT_MAJOR STREQUAL "5")
     set(fbd_qt_dev_packages qtbase5-dev qttools5-dev)
 else()
-    set(fbd_qt_dev_packages qt6-base-dev qt6-tools-dev)
+    set(fbd_qt_dev_packages qt6-base-dev qt6-tools-dev qt6-l10n-tools)
 endif()
 list(TRANSFORM fbd_qt_dev_packages APPEND " (>= ${FbdBlock_QT_BUILT_VERSION})")
 list(JOIN fbd_qt_dev_packages ", " CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS)
