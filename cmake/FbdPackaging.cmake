@@ -7,9 +7,13 @@
 # (headers, the CMake package with the kit, the test helper), alarmdelay the block's plug-in
 # and catalogues, fbdview the program.
 
-# The packages are of the whole tree, and need dpkg-shlibdeps' private folders (CMake 3.20):
-# without them, what links libfbdblock would lose its dependency on libfbdblock1.
+# The packages are of the whole tree on Qt 5, and need dpkg-shlibdeps' private folders
+# (CMake 3.20): without them, what links libfbdblock would lose its dependency on libfbdblock1.
 if(NOT TARGET fbdblock OR NOT TARGET fbdview)
+    return()
+endif()
+# Packages of a Qt 6 build would need names of their own: their libfbdblock1 is another ABI.
+if(NOT FBD_QT_MAJOR STREQUAL "5")
     return()
 endif()
 if(CMAKE_VERSION VERSION_LESS 3.20)
@@ -102,13 +106,8 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${CMAKE_CURRENT_LIST_DIR}/debian
 # targets include fbdview, which the kit's conform test runs.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime fbdview)
-if(FBD_QT_MAJOR STREQUAL "5")
-    set(fbd_qt_dev_packages qtbase5-dev qttools5-dev)
-else()
-    set(fbd_qt_dev_packages qt6-base-dev qt6-tools-dev qt6-l10n-tools)
-endif()
-list(TRANSFORM fbd_qt_dev_packages APPEND " (>= ${FbdBlock_QT_BUILT_VERSION})")
-list(JOIN fbd_qt_dev_packages ", " CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "qtbase5-dev (>= ${FbdBlock_QT_BUILT_VERSION}), qttools5-dev (>= ${FbdBlock_QT_BUILT_VERSION})")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

@@ -27,6 +27,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTAL
     -DBUILD_TESTING=OFF -DFBD_WERROR=ON -DFBD_QT_MAJOR=5 "-DCMAKE_CXX_FLAGS=$cflags" \
     "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" \
     "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags"
+build=$(cd "$build" && pwd)
 cmake --build "$build"
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB)
@@ -35,17 +36,20 @@ debs=()
 for p in "${packages[@]}"; do
     deb=$(find "$build" -maxdepth 1 -name "${p}_*.deb")
     [ -n "$deb" ] || fail "no package $p"
-    debs+=("$PWD/$deb")
+    debs+=("$deb")
     echo "debian: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 done
 
 # Every file of a plain install is in one of the packages.
-check=$PWD/$build/check
+check=$build/check
 rm -rf "$check"
 mkdir -p "$check/home"
 DESTDIR="$check/destdir" cmake --install "$build" >/dev/null
-missing=$(comm -23 <(cd "$check/destdir" && find . ! -type d | sort) \
-    <(for deb in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$deb" | tar -t; done | sort))
+(cd "$check/destdir" && find . ! -type d) | sort >"$check/installed"
+for deb in "${debs[@]}"; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -t
+done | sort >"$check/packaged"
+missing=$(comm -23 "$check/installed" "$check/packaged")
 [ -z "$missing" ] || fail "installed, but in no package:"$'\n'"$missing"
 
 # dpkg-shlibdeps gives what links libfbdblock a dependency on it only when it knows the library.
@@ -91,7 +95,10 @@ on_exit() {
 trap on_exit EXIT
 apt_get install -y --no-install-recommends "${debs[@]}"
 
-ldconfig -p | grep -q "libfbdblock\.so\.1 " || fail "ldconfig does not know libfbdblock.so.1"
+# Read whole before grep looks: grep -q would leave the pipe early, and pipefail make of the
+# writer's broken pipe a failure.
+libraries=$(ldconfig -p)
+grep -q "libfbdblock\.so\.1 " <<<"$libraries" || fail "ldconfig does not know libfbdblock.so.1"
 
 plugins=/usr/lib/$multiarch/fbd/plugins
 clean_env=(env -i "HOME=$check/home" PATH=/usr/bin:/bin)
@@ -108,11 +115,11 @@ grep -qx "plugin: $plugins/libalarmdelay\.so" <<<"$described" \
 # A block author's build on the installed SDK alone: find_package(FbdBlock) in /usr, the kit,
 # and the tests, the conform test among them.
 cmake -S examples/pulse_counter -B "$check/pulse_counter" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-grep -qx "FbdBlock_DIR:PATH=/usr/lib/$multiarch/cmake/FbdBlock" "$check/pulse_counter/CMakeCache.txt" \
-    || fail "the example did not find FbdBlock in /usr"
+grep -qx "FbdBlock_DIR:PATH=/usr/lib/$multiarch/cmake/FbdBlock" \
+    "$check/pulse_counter/CMakeCache.txt" || fail "the example did not find FbdBlock in /usr"
 cmake --build "$check/pulse_counter"
-ctest --test-dir "$check/pulse_counter" -N | grep -q " pulse_counter_conform$" \
-    || fail "the example has no conform test"
+tests=$(ctest --test-dir "$check/pulse_counter" -N)
+grep -q " pulse_counter_conform$" <<<"$tests" || fail "the example has no conform test"
 ctest --test-dir "$check/pulse_counter" --output-on-failure --no-tests=error
 
 # The removal is checked as well: nothing of the packages is left.
@@ -122,7 +129,8 @@ for p in "${packages[@]}"; do
         fail "dpkg still knows $p after the purge"
     fi
 done
-if ldconfig -p | grep -q "libfbdblock"; then
+libraries=$(ldconfig -p)
+if grep -q "libfbdblock" <<<"$libraries"; then
     fail "ldconfig still knows libfbdblock after the purge"
 fi
 find /usr /etc -xdev | sort >"$check/after"
