@@ -10,6 +10,7 @@ packages=(
     fonts-wqy-microhei xvfb xauth xdotool
     libbenchmark-dev clang libclang-rt-14-dev valgrind
     clang-format clazy python3
+    qtbase5-doc-html python3-clang-14 libclang-common-14-dev qmake6 qt6-base-dev-tools
 )
 
 missing=()
