@@ -72,7 +72,11 @@ cmake --build "$out/qt6" -j "$jobs"
 expect_block_only "$out/qt6"
 
 step "the host's own framework: libhostframework.so.3, HOSTFRAMEWORK_EXPORT"
-framework=$out/hostframework
+# Outside this tree, as a host's library is: CMake puts no folder of its own trees into the
+# run path of what it installs.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+framework=$scratch/hostframework
 cmake -S tests/hostframework -B "$framework" -G Ninja -DFBD_QT_MAJOR=5
 cmake --build "$framework" -j "$jobs"
 host_framework=(-DFBD_FRAMEWORK_INCLUDE_DIR="$framework/include"
@@ -93,6 +97,10 @@ expect_swapped() {
     [[ $result == "alarmdelay DelayTime=120" ]] || fail "the host made no alarm delay block from $file"
 }
 expect_swapped "$out/swap/$plugin"
+cmake --install "$out/swap" --prefix "$out/swap-prefix" >/dev/null
+[[ -z $(find "$out/swap-prefix" -name 'libfbdblock*' -o -name cblock.h) ]] ||
+    fail "our framework was installed beside the host's"
+expect_swapped "$out/swap-prefix/$plugin"
 
 qmake_build() {
     local qmake=$1 dir=$2

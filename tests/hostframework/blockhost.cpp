@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
         delete made;
         return 1;
     }
-    std::printf("%s DelayTime=%d\n", qPrintable(block->blockType()),
+    std::printf("%s DelayTime=%d\n",
+                qPrintable(block->blockType()),
                 block->property("DelayTime").toInt());
     delete block;
     return 0;

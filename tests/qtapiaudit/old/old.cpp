@@ -5,5 +5,5 @@
 bool old(const QString &text, const QJsonObject &object)
 {
     return text.isEmpty() || text.startsWith(QStringLiteral("a"), Qt::CaseInsensitive)
-        || object.value(QLatin1String("key")).isUndefined();
+           || object.value(QLatin1String("key")).isUndefined();
 }
