@@ -111,8 +111,12 @@ qmake_build() {
 }
 
 step "qmake of Qt 5"
-qmake_build /usr/lib/qt5/bin/qmake "$out/qmake5"
+qmake_build /usr/lib/qt5/bin/qmake "$out/qmake5" PREFIX="$out/qmake5-prefix"
 expect_finds "$out/qmake5/$plugin" libfbdblock.so.1 "$out/qmake5/lib"
+(cd "$out/qmake5" && make -s install >/dev/null)
+diff -u "$out/installed.txt" <(cd "$out/qmake5-prefix" && find . -type f -o -type l | sort | grep -v '\.so\.1\.0$') ||
+    fail "qmake installs other files than CMake"
+expect_finds "$out/qmake5-prefix/$plugin" libfbdblock.so.1 "$out/qmake5-prefix/lib"
 qmake_build /usr/lib/qt5/bin/qmake "$out/qmake5-swap" \
     FBD_FRAMEWORK_INCLUDE_DIR="$framework/include" \
     FBD_FRAMEWORK_LIBRARY="$framework/lib/libhostframework.so"
