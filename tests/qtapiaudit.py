@@ -30,7 +30,7 @@ import xml.etree.ElementTree as ElementTree
 
 DEFAULT_FOLDERS = ("host", "block", "dialogs", "plugin")
 DEFAULT_DOCS = "/usr/share/qt5/doc"
-DEFAULT_LIBCLANG = "/usr/lib/x86_64-linux-gnu/libclang-14.so.1"
+DEFAULT_LIBCLANG = "/usr/lib/llvm-14/lib/libclang-14.so.1"
 INDEXED_TAGS = ("class", "struct", "union", "namespace", "function", "enum", "typedef",
                 "variable", "property")
 # What a page says of a whole entry. "This enum was introduced or modified in Qt 5.13" also
@@ -179,8 +179,8 @@ class DocIndex:
 
 
 class Finding:
-    def __init__(self, name, kind, version, how, header):
-        self.name, self.kind, self.version, self.how, self.header = name, kind, version, how, header
+    def __init__(self, name, kind, version, how):
+        self.name, self.kind, self.version, self.how = name, kind, version, how
         self.files = set()
 
 
@@ -197,12 +197,12 @@ class Audit:
         path = os.path.realpath(path)
         return any(path.startswith(folder) for folder in self.folders)
 
-    def record(self, name, kind, dated, header, where):
+    def record(self, name, kind, dated, where):
         version, how = dated
         key = (name, kind)
         finding = self.findings.get(key)
         if not finding:
-            finding = self.findings[key] = Finding(name, kind, version, how, header)
+            finding = self.findings[key] = Finding(name, kind, version, how)
         elif (version or ()) > (finding.version or ()):
             finding.version, finding.how = version, how
         finding.files.add(os.path.relpath(os.path.realpath(where), self.root))
@@ -260,17 +260,16 @@ class Audit:
                 if not os.path.realpath(target.location.file.name).startswith(qt_headers):
                     continue
                 if cursor.kind == kinds.MACRO_INSTANTIATION:
-                    self._macro(cursor.spelling, target, where)
+                    self._macro(cursor.spelling, where)
                 else:
                     self._declaration(target, where, kinds)
 
-    def _macro(self, name, definition, where):
+    def _macro(self, name, where):
         entries = self.index.macros.get(name)
-        header = os.path.basename(definition.location.file.name)
         if not entries:
             self.skip(name, where)
             return
-        self.record(name, "macro", self.index.newest(entries), header, where)
+        self.record(name, "macro", self.index.newest(entries), where)
 
     def _declaration(self, target, where, kinds):
         declaration = target.canonical
@@ -291,15 +290,15 @@ class Audit:
         elif declaration.kind in (kinds.VAR_DECL, kinds.FIELD_DECL):
             kind = "variable"
         name = qualified_name(declaration)
+        # Qt's private namespaces are reached only through its own templates and macros.
         if not name or name.startswith(("QtPrivate::", "QtMetaTypePrivate::")):
             return
         entries, how = self._entries(declaration, name)
         if not entries:
             self.skip(name, where)
             return
-        header = os.path.basename(declaration.location.file.name)
         version, found_how = self.index.newest(entries)
-        self.record(name, kind, (version, how or found_how), header, where)
+        self.record(name, kind, (version, how or found_how), where)
 
     def _entries(self, declaration, name):
         header = os.path.basename(declaration.location.file.name)
@@ -341,8 +340,7 @@ class Audit:
             added = self.index.value_added(entry, scope_name, declaration.spelling)
             if added and added > (version or ()):
                 version, how = added, "page"
-        self.record(name, "enumerator", (version, how),
-                    os.path.basename(enum.location.file.name), where)
+        self.record(name, "enumerator", (version, how), where)
 
     # The forms, read as XML: Qt Designer names classes and properties as Qt does.
 
@@ -360,16 +358,16 @@ class Audit:
             cls = element.get("class")
             if element.tag not in ("widget", "layout") or not cls:
                 continue
-            self._form_name(cls, "class", form)
+            self._form_class(cls, form)
             for prop in element.findall("property"):
                 self._form_property(cls, prop.get("name"), form)
-        for spacer in tree.iter("spacer"):
-            self._form_name("QSpacerItem", "class", form)
+        if tree.find(".//spacer") is not None:
+            self._form_class("QSpacerItem", form)
 
-    def _form_name(self, name, kind, form):
+    def _form_class(self, name, form):
         entries = self.index.by_name.get(name)
         if entries:
-            self.record(name, kind, self.index.newest(entries), "", form)
+            self.record(name, "class", self.index.newest(entries), form)
         else:
             self.skip(name, form)
 
@@ -380,8 +378,7 @@ class Audit:
             entries = [e for e in self.index.by_name.get(f"{owner}::{prop}", [])
                        if e["kind"] == "property"]
             if entries:
-                self.record(f"{owner}::{prop}", "property", self.index.newest(entries), "",
-                            form)
+                self.record(f"{owner}::{prop}", "property", self.index.newest(entries), form)
                 return
         self.skip(f"{cls}::{prop}", form)
 
