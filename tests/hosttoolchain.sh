@@ -48,7 +48,8 @@ cmake -S . -B "$out/qt5" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBD_BLOCK_
     -DFBD_QT_MAJOR=5 -DCMAKE_CXX_STANDARD=11 "${qt59_api[@]}" -DFBD_WERROR=ON
 cmake --build "$out/qt5" -j "$jobs"
 expect_block_only "$out/qt5"
-if grep '"command"' "$out/qt5/compile_commands.json" | grep -v -- '-std=c++11' | grep -q .; then
+commands=$(grep '"command"' "$out/qt5/compile_commands.json") || fail "no compile commands"
+if grep -v -- '-std=c++11' <<<"$commands" | grep -q .; then
     fail "a file of the block-only build was not compiled as C++11"
 fi
 cmake --install "$out/qt5" --prefix "$out/qt5-prefix" >/dev/null
