@@ -11,6 +11,7 @@ packages=(
     libbenchmark-dev clang libclang-rt-14-dev valgrind
     clang-format clazy python3
     dpkg-dev file lintian
+    qtbase5-doc-html python3-clang-14 libclang-common-14-dev qmake6 qt6-base-dev-tools
 )
 
 missing=()

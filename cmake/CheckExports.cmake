@@ -1,6 +1,6 @@
 # cmake -DLIBRARY=<file> -DEXPECTED=<sym1,sym2> -P CheckExports.cmake
 # Fails unless the library's dynamic symbol table defines exactly the expected functions.
-cmake_minimum_required(VERSION 3.16)
+cmake_minimum_required(VERSION 3.13)
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

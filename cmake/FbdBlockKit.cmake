@@ -15,7 +15,8 @@
 # Expects FbdBlock_INSTALL_PLUGINDIR and FbdBlock_INSTALL_TRANSLATIONSDIR (relative to the
 # prefix), FbdBlock_QT_MAJOR and FbdBlock_QT_VERSION (the Qt that blocks are built with), and
 # the targets FbdBlock::fbdblock and FbdBlock::fbdview.
-# Needs CMake 3.13 (target_link_options with LINKER:).
+# Needs CMake 3.13 (target_link_options with LINKER:) and, of Qt, only Qt 5.9's CMake API:
+# QtN:: targets and the qtN_ functions, none of the versionless names.
 if(CMAKE_VERSION VERSION_LESS 3.13)
     message(FATAL_ERROR "the FbdBlock kit needs CMake 3.13 or newer")
 endif()
@@ -23,6 +24,19 @@ include_guard(GLOBAL)
 include(GNUInstallDirs)
 
 set(_fbd_kit_dir "${CMAKE_CURRENT_LIST_DIR}")
+# --no-undefined, the version script, --hash-style and the check of the exports with nm -D
+# are for ELF linkers behind GCC or Clang (GNU ld, gold, lld); MSVC, MinGW and macOS take
+# none of them.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE AND NOT WIN32 AND NOT CYGWIN)
+    set(_fbd_elf_linker TRUE)
+else()
+    set(_fbd_elf_linker FALSE)
+endif()
+if(APPLE)
+    set(_fbd_origin "@loader_path")
+else()
+    set(_fbd_origin "$ORIGIN")
+endif()
 
 function(fbd_add_block name)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON" "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
@@ -66,31 +80,33 @@ function(fbd_add_block name)
         VISIBILITY_INLINES_HIDDEN ON
         LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_PLUGINDIR}"
         # Installed, the framework library is in the prefix's library folder.
-        INSTALL_RPATH "$ORIGIN/${plugin_to_prefix}${CMAKE_INSTALL_LIBDIR}"
+        INSTALL_RPATH "${_fbd_origin}/${plugin_to_prefix}${CMAKE_INSTALL_LIBDIR}"
     )
-    # A plug-in shows the loader its two entry points and nothing else: hidden visibility
-    # leaves out the block's own code, and the version script also the copies of Qt's
-    # inline functions that an unoptimised build keeps.
-    if(FbdBlock_QT_MAJOR EQUAL 5)
-        set(entry_points "qt_plugin_query_metadata,qt_plugin_instance")
-    else()
-        set(entry_points "qt_plugin_query_metadata_v2,qt_plugin_instance")
-    endif()
-    set(version_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map")
-    file(WRITE "${version_script}.in" "{\n  global: qt_plugin_query_metadata*; qt_plugin_instance;\n  local: *;\n};\n")
-    configure_file("${version_script}.in" "${version_script}" COPYONLY)
-    target_link_options(${name} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${version_script}")
-    # Cheaper to load: no library the plug-in does not use, and an optimised, GNU-hashed
-    # symbol table.
-    target_link_options(${name} PRIVATE "LINKER:--as-needed" "LINKER:-O1" "LINKER:--hash-style=gnu")
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${version_script}")
+    if(_fbd_elf_linker)
+        # A plug-in shows the loader its two entry points and nothing else: hidden visibility
+        # leaves out the block's own code, and the version script also the copies of Qt's
+        # inline functions that an unoptimised build keeps.
+        if(FbdBlock_QT_MAJOR EQUAL 5)
+            set(entry_points "qt_plugin_query_metadata,qt_plugin_instance")
+        else()
+            set(entry_points "qt_plugin_query_metadata_v2,qt_plugin_instance")
+        endif()
+        set(version_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map")
+        file(WRITE "${version_script}.in" "{\n  global: qt_plugin_query_metadata*; qt_plugin_instance;\n  local: *;\n};\n")
+        configure_file("${version_script}.in" "${version_script}" COPYONLY)
+        target_link_options(${name} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${version_script}")
+        # Cheaper to load: no library the plug-in does not use, and an optimised, GNU-hashed
+        # symbol table.
+        target_link_options(${name} PRIVATE "LINKER:--as-needed" "LINKER:-O1" "LINKER:--hash-style=gnu")
+        set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${version_script}")
 
-    add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=$<TARGET_FILE:${name}>"
-                "-DEXPECTED=${entry_points}"
-                -P "${_fbd_kit_dir}/CheckExports.cmake"
-        COMMENT "Checking the exports of ${name}"
-        VERBATIM)
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=$<TARGET_FILE:${name}>"
+                    "-DEXPECTED=${entry_points}"
+                    -P "${_fbd_kit_dir}/CheckExports.cmake"
+            COMMENT "Checking the exports of ${name}"
+            VERBATIM)
+    endif()
 
     install(TARGETS ${name} LIBRARY DESTINATION "${FbdBlock_INSTALL_PLUGINDIR}")
 
@@ -108,7 +124,11 @@ function(fbd_add_block name)
                 OUTPUT_LOCATION "${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_TRANSLATIONSDIR}")
             list(APPEND ts_files "${ts}")
         endforeach()
-        qt_add_translation(qm_files ${ts_files})
+        if(FbdBlock_QT_MAJOR EQUAL 5)
+            qt5_add_translation(qm_files ${ts_files})
+        else()
+            qt6_add_translation(qm_files ${ts_files})
+        endif()
         add_custom_target(${name}_translations ALL DEPENDS ${qm_files})
         add_dependencies(${name} ${name}_translations)
         install(FILES ${qm_files} DESTINATION "${FbdBlock_INSTALL_TRANSLATIONSDIR}")
