@@ -16,6 +16,7 @@
 
 namespace {
 bool g_inputClosed = false;
+OutputSink *g_sink = nullptr;
 // The first failure to write standard output, told once, when output is flushed.
 int g_outputError = 0;
 bool g_outputErrorTold = false;
@@ -27,6 +28,13 @@ void write(FILE *stream, const QByteArray &bytes)
         g_outputError = errno ? errno : EIO;
 }
 } // namespace
+
+OutputSink::~OutputSink() = default;
+
+void setOutputSink(OutputSink *sink)
+{
+    g_sink = sink;
+}
 
 void guardStandardStreams()
 {
@@ -50,19 +58,22 @@ bool standardInputClosed()
     return g_inputClosed;
 }
 
-void printLine(const QString &text)
-{
-    write(stdout, text.toUtf8() + '\n');
-}
-
 void printBytes(const QByteArray &bytes)
 {
-    write(stdout, bytes);
+    if (g_sink)
+        g_sink->write(bytes);
+    else
+        write(stdout, bytes);
+}
+
+void printLine(const QString &text)
+{
+    printBytes(text.toUtf8() + '\n');
 }
 
 void printJson(const QJsonObject &object)
 {
-    write(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    printBytes(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void printError(const QString &message)
@@ -74,6 +85,8 @@ void printError(const QString &message)
 
 bool flushOutput()
 {
+    if (g_sink)
+        return g_sink->flush();
     if (std::fflush(stdout) != 0 && g_outputError == 0)
         g_outputError = errno ? errno : EIO;
     if (g_outputError == 0)
@@ -98,6 +111,22 @@ QString jsonText(const QJsonValue &value)
 QString quoted(const QString &text)
 {
     return jsonText(text);
+}
+
+QString fieldText(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c.unicode() < 0x20) {
+            // The JSON escapes without the quotes around them.
+            const QString escaped = quoted(QString(c));
+            result.append(escaped.constData() + 1, escaped.size() - 2);
+        } else {
+            result += c;
+        }
+    }
+    return result;
 }
 
 QString safeFileName(const QString &name)
