@@ -23,9 +23,34 @@ bool g_outputErrorTold = false;
 
 void write(FILE *stream, const QByteArray &bytes)
 {
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())
-        && stream == stdout && g_outputError == 0)
-        g_outputError = errno ? errno : EIO;
+    // A signal, such as that of a child ending, may cut a write short; the rest follows.
+    size_t done = 0;
+    while (done < size_t(bytes.size())) {
+        errno = 0;
+        done += std::fwrite(bytes.constData() + done, 1, size_t(bytes.size()) - done, stream);
+        if (done == size_t(bytes.size()))
+            break;
+        if (errno == EINTR) {
+            std::clearerr(stream);
+            continue;
+        }
+        if (stream == stdout && g_outputError == 0)
+            g_outputError = errno ? errno : EIO;
+        break;
+    }
+}
+
+// Writes what stdio holds for stream, through interruptions; false on an error.
+bool flushStream(FILE *stream)
+{
+    errno = 0;
+    while (std::fflush(stream) != 0) {
+        if (errno != EINTR)
+            return false;
+        std::clearerr(stream);
+        errno = 0;
+    }
+    return true;
 }
 } // namespace
 
@@ -78,16 +103,17 @@ void printJson(const QJsonObject &object)
 
 void printError(const QString &message)
 {
-    std::fflush(stdout);
+    if (!g_sink)
+        flushStream(stdout);
     write(stderr, "fbdview: " + message.toUtf8() + '\n');
-    std::fflush(stderr);
+    flushStream(stderr);
 }
 
 bool flushOutput()
 {
     if (g_sink)
         return g_sink->flush();
-    if (std::fflush(stdout) != 0 && g_outputError == 0)
+    if (!flushStream(stdout) && g_outputError == 0)
         g_outputError = errno ? errno : EIO;
     if (g_outputError == 0)
         return true;
