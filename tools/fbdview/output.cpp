@@ -8,10 +8,10 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -21,36 +21,48 @@ OutputSink *g_sink = nullptr;
 int g_outputError = 0;
 bool g_outputErrorTold = false;
 
-void write(FILE *stream, const QByteArray &bytes)
+// Standard output leaves in writes of about this size, or when it is flushed.
+constexpr int kOutputBuffer = 64 * 1024;
+
+QByteArray &outputBuffer()
 {
-    // A signal, such as that of a child ending, may cut a write short; the rest follows.
-    size_t done = 0;
-    while (done < size_t(bytes.size())) {
-        errno = 0;
-        done += std::fwrite(bytes.constData() + done, 1, size_t(bytes.size()) - done, stream);
-        if (done == size_t(bytes.size()))
-            break;
-        if (errno == EINTR) {
-            std::clearerr(stream);
-            continue;
-        }
-        if (stream == stdout && g_outputError == 0)
-            g_outputError = errno ? errno : EIO;
-        break;
-    }
+    static QByteArray buffer;
+    return buffer;
 }
 
-// Writes what stdio holds for stream, through interruptions; false on an error.
-bool flushStream(FILE *stream)
+// Writes all of the bytes to fd, through signals that cut a write short and output that does
+// not block; 0, or the error.
+int writeAll(int fd, const char *data, qint64 size)
 {
-    errno = 0;
-    while (std::fflush(stream) != 0) {
-        if (errno != EINTR)
-            return false;
-        std::clearerr(stream);
-        errno = 0;
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
+            return errno ? errno : EIO;
+        }
+        data += written;
+        size -= written;
     }
-    return true;
+    return 0;
+}
+
+void drainOutput()
+{
+    QByteArray &buffer = outputBuffer();
+    if (g_outputError == 0 && !buffer.isEmpty())
+        g_outputError = writeAll(STDOUT_FILENO, buffer.constData(), buffer.size());
+    buffer.clear();
+}
+
+void writeError(const QByteArray &bytes)
+{
+    writeAll(STDERR_FILENO, bytes.constData(), bytes.size());
 }
 } // namespace
 
@@ -85,10 +97,15 @@ bool standardInputClosed()
 
 void printBytes(const QByteArray &bytes)
 {
-    if (g_sink)
+    if (g_sink) {
         g_sink->write(bytes);
-    else
-        write(stdout, bytes);
+        return;
+    }
+    if (g_outputError != 0)
+        return;
+    outputBuffer().append(bytes);
+    if (outputBuffer().size() >= kOutputBuffer)
+        drainOutput();
 }
 
 void printLine(const QString &text)
@@ -103,26 +120,25 @@ void printJson(const QJsonObject &object)
 
 void printError(const QString &message)
 {
-    if (!g_sink)
-        flushStream(stdout);
-    write(stderr, "fbdview: " + message.toUtf8() + '\n');
-    flushStream(stderr);
+    // What was printed before comes before.
+    if (g_sink)
+        g_sink->flush();
+    else
+        drainOutput();
+    writeError("fbdview: " + message.toUtf8() + '\n');
 }
 
 bool flushOutput()
 {
     if (g_sink)
         return g_sink->flush();
-    if (!flushStream(stdout) && g_outputError == 0)
-        g_outputError = errno ? errno : EIO;
+    drainOutput();
     if (g_outputError == 0)
         return true;
     if (!g_outputErrorTold) {
         g_outputErrorTold = true;
-        write(stderr,
-              "fbdview: cannot write standard output: " + QByteArray(std::strerror(g_outputError))
-                      + '\n');
-        std::fflush(stderr);
+        writeError("fbdview: cannot write standard output: "
+                   + QByteArray(std::strerror(g_outputError)) + '\n');
     }
     return false;
 }
