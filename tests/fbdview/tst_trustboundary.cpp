@@ -26,6 +26,9 @@ private Q_SLOTS:
     void endedFromOutside_data();
     void endedFromOutside();
     void probesSideBySide();
+    void staleCache();
+    void cacheFiles_data();
+    void cacheFiles();
     void helpAndVersion_data();
     void helpAndVersion();
 
@@ -178,6 +181,9 @@ void TrustBoundaryTest::hostilePlugins()
             QCOMPARE(QJsonDocument::fromJson(lines.at(i).toUtf8())[QStringLiteral("line")].toInt(),
                      i + 1);
         QVERIFY(lines.size() < 3500);
+        // One child, which ended by exit(): every answer it made got out first.
+        if (QByteArray(QTest::currentDataTag()).endsWith("mid-batch"))
+            QCOMPARE(lines.size(), 3499);
     }
     const QStringList errors = run.errorLines();
     if (error.isEmpty()) {
@@ -373,6 +379,115 @@ void TrustBoundaryTest::probesSideBySide()
     QVERIFY2(most <= QThread::idealThreadCount(), qPrintable(QString::number(most)));
     if (QThread::idealThreadCount() > 1)
         QVERIFY2(most > 1, qPrintable(QString::number(most)));
+}
+
+void TrustBoundaryTest::staleCache()
+{
+    // An entry that says what the file no longer holds costs a probe, never a wrong block.
+    const QString folder = m_scratch.filePath(QStringLiteral("stale"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : {"dependentblock", "blockdependency"}) {
+        const QString copy = folder + QStringLiteral("/lib%1.so").arg(QLatin1String(name));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(hostilePlugin(name), copy));
+    }
+    const QString cache = folder + QStringLiteral(".json");
+    QFile::remove(cache);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), cache);
+    FbdviewRun run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines().size(), 1);
+
+    // The probe saw the block's own library mapped with it, and a change to it is one to the
+    // block.
+    QFile file(cache);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QCOMPARE(entries.size(), 1);
+    const QString key = entries.keys().constFirst();
+    QJsonObject entry = entries.value(key).toObject();
+    QVERIFY2(entry.value(QStringLiteral("dependencies"))
+                     .toObject()
+                     .contains(folder + QStringLiteral("/libblockdependency.so")),
+             QJsonDocument(entry).toJson().constData());
+
+    entry.insert(QStringLiteral("type"), QStringLiteral("other"));
+    entries.insert(key, entry);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(entries).toJson());
+    file.close();
+    run = runFbdview(
+            {QStringLiteral("describe"), QStringLiteral("--format"), QStringLiteral("json")},
+            QByteArray(),
+            environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.json()[QStringLiteral("type")].toString(), QStringLiteral("dependent"));
+    // The probe again put the entry right.
+    run = runFbdview(
+            {QStringLiteral("describe"), QStringLiteral("--type"), QStringLiteral("other")},
+            QByteArray(),
+            environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorLines().value(0).endsWith(
+                     QStringLiteral("the type key is \"dependent\", not \"other\"")),
+             run.err.constData());
+}
+
+void TrustBoundaryTest::cacheFiles_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("environment");
+    // What the folder of the run holds afterwards, besides what setup made.
+    QTest::addColumn<QStringList>("made");
+
+    QTest::newRow("a FIFO") << QStringLiteral("mkfifo cache.json")
+                            << QStringList{QStringLiteral("FBD_PROBE_CACHE=$PWD/cache.json")}
+                            << QStringList();
+    QTest::newRow("a link to a file")
+            << QStringLiteral("echo precious >target && ln -s target cache.json")
+            << QStringList{QStringLiteral("FBD_PROBE_CACHE=$PWD/cache.json")} << QStringList();
+    QTest::newRow("a relative cache home")
+            << QString() << QStringList{QStringLiteral("XDG_CACHE_HOME=cache")} << QStringList();
+    QTest::newRow("a cache home") << QString()
+                                  << QStringList{QStringLiteral("XDG_CACHE_HOME=$PWD/cache")}
+                                  << QStringList{QStringLiteral("cache")};
+}
+
+void TrustBoundaryTest::cacheFiles()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, made);
+
+    const QString folder = m_scratch.filePath(
+            QStringLiteral("cache-")
+            + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+    QVERIFY(QDir().mkpath(folder));
+    if (!setup.isEmpty())
+        QCOMPARE(runScript(setup, folder, m_lines).exitCode, 0);
+    const QStringList before
+            = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    QString script = QStringLiteral("unset FBD_PROBE_CACHE XDG_CACHE_HOME; ");
+    for (const QString &setting : environment)
+        script += QStringLiteral("export %1; ").arg(setting);
+    script += QStringLiteral(
+            "FBD_PLUGIN_PATH=\"$(dirname \"$PLUGIN\")\" timeout 60 \"$FBDVIEW\" list");
+    const FbdviewRun run = runScript(script, folder, m_lines);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines().size(), 1);
+    QStringList after
+            = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QString &name : before)
+        after.removeOne(name);
+    QCOMPARE(after, made);
+    QFile target(folder + QStringLiteral("/target"));
+    if (target.exists()) {
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("precious\n"));
+    }
 }
 
 void TrustBoundaryTest::helpAndVersion_data()

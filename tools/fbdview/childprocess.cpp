@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -110,6 +111,17 @@ bool FrameReader::next(Frame *frame)
     return true;
 }
 
+namespace {
+ChildChannel *g_channel = nullptr;
+
+// A plug-in that calls exit() still lets out what was printed before: answers already made.
+void flushAtExit()
+{
+    if (g_channel)
+        g_channel->flush();
+}
+} // namespace
+
 ChildChannel::ChildChannel()
 {
     // A fault of the plug-in ends the child the plain way, so that the parent sees the signal,
@@ -121,10 +133,14 @@ ChildChannel::ChildChannel()
     m_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     setOutputSink(this);
+    g_channel = this;
+    static const bool registered = std::atexit(flushAtExit) == 0;
+    Q_UNUSED(registered);
 }
 
 ChildChannel::~ChildChannel()
 {
+    g_channel = nullptr;
     setOutputSink(nullptr);
     if (m_fd >= 0)
         ::close(m_fd);
