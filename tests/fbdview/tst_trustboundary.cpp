@@ -43,31 +43,16 @@ QString hostilePlugin(const char *name)
     return QStringLiteral(HOSTILE_PLUGIN_DIR "/lib%1.so").arg(QLatin1String(name));
 }
 
-// Runs script under sh in folder, with $FBDVIEW, $HOSTILE (the fixture folder) and $LINES
-// (a file of 4,000 lines {"Level":N}) set.
+// Runs script under sh in folder, with $HOSTILE (the fixture folder) and $LINES (a file of
+// 4,000 lines {"Level":N}) set too.
 FbdviewRun runScript(const QString &script,
                      const QString &folder,
                      const QString &lines,
                      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
-    environment.insert(QStringLiteral("FBDVIEW"), QStringLiteral(FBDVIEW_PATH));
     environment.insert(QStringLiteral("HOSTILE"), QStringLiteral(HOSTILE_PLUGIN_DIR));
-    environment.insert(QStringLiteral("PLUGIN"), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
     environment.insert(QStringLiteral("LINES"), lines);
-    FbdviewRun run;
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    if (!process.waitForStarted() || !process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.crashed = true;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runShell(script, environment, folder);
 }
 } // namespace
 
