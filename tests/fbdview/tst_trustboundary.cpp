@@ -91,6 +91,22 @@ void TrustBoundaryTest::hostilePlugins_data()
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}
             << QStringLiteral("libexitingsetterblock.so: called exit(0) (in check at line 3500)");
+    // A plug-in can forge its child's messages; what it cannot forge is the count of what
+    // got out.
+    QTest::newRow("a forged end of the work")
+            << batch
+                       + QStringLiteral(
+                               "- --plugin \"$HOSTILE/libforgingchannelblock.so\" <\"$LINES\"")
+            << 2 << QStringList()
+            << QStringLiteral("the child that checked standard input sent 0 answers; it said it "
+                              "read 1 lines and gave 1 answers");
+    QTest::newRow("a forged end of the work, one of 4 jobs")
+            << batch
+                       + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
+                                        "\"$HOSTILE/libforgingchannelblock.so\"")
+            << 2 << QStringList()
+            << QStringLiteral("levels.jsonl sent 0 answers; it said it read 1 lines and gave 1 "
+                              "answers");
     QTest::newRow("exit(0) in checkParams")
             << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$HOSTILE/libexitingcheckblock.so\"")
             << 2 << QStringList()

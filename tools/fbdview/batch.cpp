@@ -192,16 +192,17 @@ bool countsHold(const BlockChild &child, const Range *range, const QString &name
     const bool linesHold = !range || child.toldLines() == range->lines;
     if (child.toldAnswers() == child.lineBreaks() && child.toldLines() >= 0 && linesHold)
         return true;
-    const QString lines = range ? QStringLiteral("lines %1 to %2 of %3")
-                                          .arg(range->firstLine)
-                                          .arg(range->firstLine + range->lines - 1)
-                                          .arg(name)
-                                : name;
-    printError(QStringLiteral("the child that checked %1 read %2 lines and sent %3 answers, "
-                              "but said it gave %4")
-                       .arg(lines)
-                       .arg(child.toldLines())
+    const QString what = range ? QStringLiteral("lines %1 to %2 (%3 lines) of %4")
+                                         .arg(range->firstLine)
+                                         .arg(range->firstLine + range->lines - 1)
+                                         .arg(range->lines)
+                                         .arg(name)
+                               : name;
+    printError(QStringLiteral("the child that checked %1 sent %2 answers; it said it read %3 "
+                              "lines and gave %4 answers")
+                       .arg(what)
                        .arg(child.lineBreaks())
+                       .arg(child.toldLines())
                        .arg(child.toldAnswers()));
     return false;
 }

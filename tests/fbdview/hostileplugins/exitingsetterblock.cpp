@@ -1,5 +1,8 @@
 #include "sampleblock.h"
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 #include <cstdlib>
 
 // Ends the host's process, with a code that reads as success, when a host writes 3500.

@@ -1,5 +1,8 @@
 #include "sampleblock.h"
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 // Parameters of the narrow whole number types, which JSON writes as numbers too.
 class NarrowBlock : public SampleBlock
 {

@@ -1,5 +1,8 @@
 #include "sampleblock.h"
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 #include <QThread>
 
 // Takes a tenth of a second for each write, so that a batch is still running when it is
