@@ -111,13 +111,13 @@ void BlockChild::setProgress(int fd)
 
 ChildProcess *BlockChild::prepare()
 {
-    QStringList arguments{QStringLiteral("__run")};
-    arguments += commandLine().mid(1);
-    // The last --plugin counts: the child loads the one chosen.
-    arguments << QStringLiteral("--plugin") << m_plugin.file;
+    // What fbdview adds goes before the user's command line, which may end in "--"; a
+    // --plugin of the user's names the same file as the one chosen.
+    QStringList arguments{QStringLiteral("__run"), QStringLiteral("--plugin"), m_plugin.file};
     if (!m_plugin.typeKey.isEmpty())
         arguments << QStringLiteral("--expect-type") << m_plugin.typeKey;
     arguments += m_arguments;
+    arguments += commandLine().mid(1);
     m_child = std::make_unique<ChildProcess>(arguments,
                                              m_parser.value(QStringLiteral("timeout")).toInt(),
                                              [this](const Frame &frame) { return take(frame); });
