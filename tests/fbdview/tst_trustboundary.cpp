@@ -125,6 +125,16 @@ void TrustBoundaryTest::hostilePlugins_data()
             << QStringList{QStringLiteral(
                        R"({"check":"","errors":[],"parameters":{"Level":3},"valid":true})")}
             << QString();
+    // The pages land in the folder fbdview was started in, wherever the block's process went.
+    QTest::newRow("chdir(\"/\") in the block")
+            << QStringLiteral("rm -rf pages && \"$FBDVIEW\" describe --format markdown --out pages "
+                              "--plugin \"$HOSTILE/libchdirblock.so\" && test -f pages/sample.md "
+                              "&& test -f pages/index.md && echo found")
+            << 0
+            << QStringList{QStringLiteral("pages/sample.md"),
+                           QStringLiteral("pages/index.md"),
+                           QStringLiteral("found")}
+            << QString();
     QTest::newRow("newInstance() gives null, batch")
             << QStringLiteral("echo '{\"Level\":1}' | ") + batch
                        + QStringLiteral("- --plugin \"$HOSTILE/libnullinstanceblock.so\"")
