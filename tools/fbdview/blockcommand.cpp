@@ -9,8 +9,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPluginLoader>
 
 #include <sys/mman.h>
@@ -47,6 +45,7 @@ void setCommandLine(const QStringList &arguments)
 FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCache)
 {
     FoundBlocks found;
+    QStringList files;
     const QString file = parser.value(QStringLiteral("plugin"));
     const QString language = parser.value(QStringLiteral("lang"));
     if (file.isEmpty()) {
@@ -57,13 +56,13 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCac
             return found;
         }
         QStringList skipped;
-        found.files = Discovery::candidates(&skipped);
+        files = Discovery::candidates(&skipped);
         if (parser.isSet(QStringLiteral("verbose")) && useCache) {
             for (const QString &reason : qAsConst(skipped))
                 printError(QStringLiteral("skipped ") + reason);
         }
     } else {
-        found.files = QStringList{file};
+        files = QStringList{file};
     }
 
     // Said here, once, before any child runs; each child installs the catalogues again.
@@ -71,7 +70,7 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCac
         Catalogues catalogues;
         QString error;
         QStringList untranslated;
-        if (!catalogues.install(language, found.files, &error, &untranslated, isMarkdown(parser))) {
+        if (!catalogues.install(language, files, &error, &untranslated, isMarkdown(parser))) {
             printError(QStringLiteral("--lang: ") + error);
             found.failure = ExitUsage;
             return found;
@@ -87,7 +86,7 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCac
         found.plugins.append(plugin);
         return found;
     }
-    found.plugins = Probe::probeAll(found.files,
+    found.plugins = Probe::probeAll(files,
                                     language,
                                     parser.value(QStringLiteral("timeout")).toInt(),
                                     &found.errors,
@@ -128,12 +127,6 @@ ChildProcess *BlockChild::prepare()
     return m_child.get();
 }
 
-int BlockChild::run()
-{
-    prepare()->run();
-    return result();
-}
-
 bool BlockChild::take(const Frame &frame)
 {
     if (frame.kind == "out") {
@@ -160,14 +153,7 @@ bool BlockChild::take(const Frame &frame)
         printLine(QDir::toNativeSeparators(path));
         return flushOutput();
     }
-    if (frame.kind == "loaded") {
-        const QJsonObject found = QJsonDocument::fromJson(frame.payload).object();
-        m_loaded.file = m_plugin.file;
-        m_loaded.className = found.value(QLatin1String("class")).toString();
-        m_loaded.typeKey = found.value(QLatin1String("type")).toString();
-        m_loaded.displayName = found.value(QLatin1String("name")).toString();
-        m_loadedSeen = true;
-    } else if (frame.kind == "stale") {
+    if (frame.kind == "stale") {
         m_stale = true;
     } else if (frame.kind == "count") {
         const QList<QByteArray> counts = frame.payload.split(' ');
@@ -269,11 +255,6 @@ int runInChild(const QCommandLineParser &parser, const QString &command, ChildWo
         channel.finish(ExitUsage);
         return ExitOk;
     }
-    channel.send("loaded",
-                 QJsonDocument(QJsonObject{{QStringLiteral("class"), plugin.className},
-                                           {QStringLiteral("type"), plugin.typeKey},
-                                           {QStringLiteral("name"), plugin.displayName}})
-                         .toJson(QJsonDocument::Compact));
     channel.beginUntimed(command);
     const int result = work(parser, plugin, &channel);
     flushOutput();

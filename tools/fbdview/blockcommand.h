@@ -23,8 +23,6 @@ void setCommandLine(const QStringList &arguments);
 struct FoundBlocks
 {
     QVector<BlockPlugin> plugins;
-    // The files the search came across, before any was probed.
-    QStringList files;
     // Why each file that could not be used was skipped.
     QStringList errors;
     // Set when the command cannot go on; it has been told.
@@ -61,18 +59,14 @@ public:
     // Files the child sends are written into folder, and their names printed.
     void setFolder(const QString &folder) { m_folder = folder; }
 
-    // Runs the child to its end. The exit code it finished with, or ExitUsage, told, when it
-    // did not finish.
-    int run();
-    // Starts the child among others; see ChildProcess::runAll().
+    // The child, to run alone or among others (see ChildProcess::runAll()).
     ChildProcess *prepare();
-    // The exit code once a prepared child has ended; tells what went wrong.
+    // The exit code the child finished with once it has ended, or ExitUsage, told, when it
+    // did not finish.
     int result();
 
     // Whether the child found the file to hold another block than the probe said.
     bool stale() const { return m_stale; }
-    // What the child found when it loaded the file.
-    const BlockPlugin &loaded() const { return m_loaded; }
     // The line breaks of what the child printed, and how many answers it said it gave.
     qint64 lineBreaks() const { return m_lineBreaks; }
     qint64 toldAnswers() const { return m_toldAnswers; }
@@ -90,8 +84,6 @@ private:
     QString m_folder;
     std::unique_ptr<ChildProcess> m_child;
     bool m_stale = false;
-    bool m_loadedSeen = false;
-    BlockPlugin m_loaded;
     qint64 m_lineBreaks = 0;
     qint64 m_toldAnswers = -1;
     qint64 m_toldLines = -1;

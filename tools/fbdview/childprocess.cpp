@@ -59,12 +59,12 @@ bool isKind(const QByteArray &kind)
     }
     return true;
 }
-} // namespace
 
 QByteArray frameBytes(const QByteArray &kind, const QByteArray &payload)
 {
     return kind + ' ' + QByteArray::number(payload.size()) + '\n' + payload;
 }
+} // namespace
 
 void FrameReader::feed(const QByteArray &bytes)
 {

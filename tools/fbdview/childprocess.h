@@ -44,9 +44,6 @@ private:
     bool m_broken = false;
 };
 
-// The frame that carries bytes, as a child writes it.
-QByteArray frameBytes(const QByteArray &kind, const QByteArray &payload);
-
 // The child's side. Everything the child prints goes to the parent as "out" frames.
 class ChildChannel : public OutputSink
 {
