@@ -3,8 +3,12 @@
 # (ours, floor, ours, floor, ...) and quoted as the median ratio of the pairs:
 #   check --batch (100 k and 1 M lines)   / a readLine + fromJson + one-line answer loop
 #   check --batch --jobs 8 (300 k lines)  / check --batch with one job
-#   describe --plugin, check, list        / a bare QCoreApplication program
+#   describe --plugin, check --set        / a bare program that loads the plug-in and prints
+#                                           its identifier (what the boundary may cost: a process)
+#   list                                  / a bare QCoreApplication program
+#   list of 48 plug-ins, warm and cold    / the same list of one
 #   bench/processes.sh [RUNS]             (default 7)
+# With BASELINE=path/to/another/fbdview, check --batch is also timed against that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-7}"
@@ -69,8 +73,28 @@ done
 compare "check --batch --jobs 8, 300k / one job" "<= 0.25 with 8 cores" \
     "$bin check --batch $work/300k.jsonl --jobs 8 --plugin $plugin" \
     "$bin check --batch $work/300k.jsonl --plugin $plugin"
-compare "describe --plugin / bare QCoreApplication" "<= 2" \
-    "$bin describe --plugin $plugin" "$floor/startfloor"
-compare "check --set / bare QCoreApplication" "<= 2" \
-    "$bin check --set DelayTime=5 --plugin $plugin" "$floor/startfloor"
-compare "list / bare QCoreApplication" "<= 3" "$bin list" "$floor/startfloor"
+if [ -n "${BASELINE:-}" ]; then
+    for jobs in 1 8; do
+        compare "check --batch --jobs $jobs, 300k / baseline" "<= 1.1" \
+            "$bin check --batch $work/300k.jsonl --jobs $jobs --plugin $plugin" \
+            "$BASELINE check --batch $work/300k.jsonl --jobs $jobs --plugin $plugin"
+    done
+fi
+compare "describe --plugin / load-and-print floor" "<= 1.5" \
+    "$bin describe --plugin $plugin" "$floor/loadfloor $plugin"
+compare "check --set / load-and-print floor" "<= 1.5" \
+    "$bin check --set DelayTime=5 --plugin $plugin" "$floor/loadfloor $plugin"
+compare "list / bare QCoreApplication" "<= 3" \
+    "FBD_PROBE_CACHE=$work/list.json $bin list" "$floor/startfloor"
+
+# 48 copies of the block, each a plug-in of its own, against one.
+mkdir "$work/one" "$work/many"
+cp "$plugin" "$work/one/libblock.so"
+for i in $(seq 48); do cp "$plugin" "$work/many/libblock$i.so"; done
+echo "($(nproc) cores)"
+compare "warm list, 48 plug-ins / 1" "flat" \
+    "FBD_PLUGIN_PATH=$work/many FBD_PROBE_CACHE=$work/many.json $bin list" \
+    "FBD_PLUGIN_PATH=$work/one FBD_PROBE_CACHE=$work/one.json $bin list"
+compare "cold list, 48 plug-ins / 1" "< 12 on 8 or more cores" \
+    "FBD_PLUGIN_PATH=$work/many FBD_PROBE_CACHE= $bin list" \
+    "FBD_PLUGIN_PATH=$work/one FBD_PROBE_CACHE= $bin list"

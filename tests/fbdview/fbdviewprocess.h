@@ -59,6 +59,31 @@ inline FbdviewRun runFbdview(const QStringList &arguments,
     return run;
 }
 
+// Runs script under sh in folder (the test's own when empty), with $FBDVIEW and $PLUGIN set,
+// as a pipeline would run fbdview.
+inline FbdviewRun runShell(const QString &script,
+                           QProcessEnvironment environment
+                           = QProcessEnvironment::systemEnvironment(),
+                           const QString &folder = QString())
+{
+    environment.insert(QStringLiteral("FBDVIEW"), QStringLiteral(FBDVIEW_PATH));
+    environment.insert(QStringLiteral("PLUGIN"), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    FbdviewRun run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    if (!process.waitForStarted() || !process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        run.crashed = true;
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 // The broken plug-in fixture called name.
 inline QString brokenPlugin(const char *name)
 {

@@ -402,27 +402,6 @@ void FbdviewTest::batchJobs()
 }
 
 namespace {
-// Runs script under sh with $FBDVIEW and $PLUGIN set, as a pipeline would run fbdview.
-FbdviewRun runShell(const QString &script)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FBDVIEW"), QStringLiteral(FBDVIEW_PATH));
-    environment.insert(QStringLiteral("PLUGIN"), QStringLiteral(ALARMDELAY_PLUGIN_PATH));
-    FbdviewRun run;
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-    if (!process.waitForStarted() || !process.waitForFinished(240000)) {
-        process.kill();
-        process.waitForFinished();
-        run.crashed = true;
-    }
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 // The largest resident size of any child process that has ended, in MiB.
 long peakChildMiB()
 {

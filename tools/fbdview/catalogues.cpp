@@ -1,7 +1,7 @@
 #include "catalogues.h"
 
+#include "blockplugin.h"
 #include "output.h"
-#include "pluginfinder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,7 +47,7 @@ QStringList Catalogues::folders(const QString &pluginFile)
 
 QStringList Catalogues::languages(const QString &pluginFile)
 {
-    const QString prefix = PluginFinder::blockName(pluginFile) + QLatin1Char('_');
+    const QString prefix = blockName(pluginFile) + QLatin1Char('_');
     QStringList result;
     const auto folderList = folders(pluginFile);
     for (const QString &folder : folderList) {
@@ -84,7 +84,7 @@ bool Catalogues::install(const QString &language,
     QStringList searched;
     for (const QString &file : pluginFiles) {
         const QStringList where = folders(file);
-        if (load(locale, PluginFinder::blockName(file), where)) {
+        if (load(locale, blockName(file), where)) {
             found = true;
         } else {
             if (missing && !source)

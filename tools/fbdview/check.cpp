@@ -1,19 +1,18 @@
 #include "check.h"
 
+#include "batch.h"
+#include "blockcommand.h"
+#include "blockloader.h"
 #include "output.h"
 #include "parameterwriter.h"
-#include "pluginfinder.h"
 
 #include <cblock.h>
 
-#include <QDir>
-#include <QFile>
+#include <QCommandLineParser>
+#include <QJsonArray>
 #include <QJsonDocument>
 
-#include <memory>
-
-namespace {
-QJsonObject report(CBlock *block, const ParameterWriter &writer)
+QJsonObject blockReport(CBlock *block, const ParameterWriter &writer)
 {
     const QString check = block->checkParams();
     return QJsonObject{{QStringLiteral("parameters"), writer.values()},
@@ -22,6 +21,7 @@ QJsonObject report(CBlock *block, const ParameterWriter &writer)
                        {QStringLiteral("valid"), !writer.refused() && check.isEmpty()}};
 }
 
+namespace {
 void printTextReport(const QJsonObject &report)
 {
     const QJsonObject parameters = report[QLatin1String("parameters")].toObject();
@@ -43,17 +43,31 @@ void printTextReport(const QJsonObject &report)
                                                       : QStringLiteral("invalid"));
 }
 
-int exitCode(const QJsonObject &report)
+int checkBlock(const LoadedPlugin &plugin, const QStringList &assignments, const QString &format)
+{
+    std::unique_ptr<ParameterWriter> writer;
+    const bool json = format == QLatin1String("json");
+    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer, json);
+    if (!block)
+        return ExitUsage;
+    const QJsonObject result = blockReport(block.get(), *writer);
+    if (json)
+        printJson(result);
+    else
+        printTextReport(result);
+    return reportExitCode(result);
+}
+} // namespace
+
+int reportExitCode(const QJsonObject &report)
 {
     return report[QLatin1String("valid")].toBool() ? ExitOk : ExitFindings;
 }
 
-// A new block with the --set values written into it, reported through writer; null after
-// a usage error, which has been told already, also as JSON when json is set.
-std::unique_ptr<CBlock> configuredBlock(const BlockPlugin &plugin,
+std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
                                         const QStringList &assignments,
                                         std::unique_ptr<ParameterWriter> *writer,
-                                        bool json = false)
+                                        bool json)
 {
     QVector<Assignment> parsed;
     QString error;
@@ -64,38 +78,27 @@ std::unique_ptr<CBlock> configuredBlock(const BlockPlugin &plugin,
         printError(error);
         return nullptr;
     }
-    std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
+    std::unique_ptr<CBlock> block = makeBlock(plugin);
     if (!block)
         return nullptr;
     *writer = std::make_unique<ParameterWriter>(block.get());
     (*writer)->writeAll(parsed);
     return block;
 }
-} // namespace
 
-int checkBlock(const BlockPlugin &plugin, const QStringList &assignments, const QString &format)
+int checkCommand(const QCommandLineParser &parser)
 {
-    std::unique_ptr<ParameterWriter> writer;
-    const bool json = format == QLatin1String("json");
-    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer, json);
-    if (!block)
-        return ExitUsage;
-    const QJsonObject result = report(block.get(), *writer);
-    if (json)
-        printJson(result);
-    else
-        printTextReport(result);
-    return exitCode(result);
+    if (parser.isSet(QStringLiteral("batch")))
+        return batchCommand(parser);
+    return runOnBlock(parser);
 }
 
-int editBlock(const BlockPlugin &plugin, const QString &parameter, const QStringList &assignments)
+int checkInChild(const QCommandLineParser &parser,
+                 const LoadedPlugin &plugin,
+                 ChildChannel *channel)
 {
-    std::unique_ptr<ParameterWriter> writer;
-    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer);
-    if (!block)
-        return ExitUsage;
-    block->editParam(parameter);
-    const QJsonObject result = report(block.get(), *writer);
-    printJson(result);
-    return exitCode(result);
+    if (parser.isSet(QStringLiteral("batch")))
+        return batchInChild(parser, plugin, channel);
+    return checkBlock(
+            plugin, parser.values(QStringLiteral("set")), parser.value(QStringLiteral("format")));
 }

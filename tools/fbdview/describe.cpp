@@ -1,12 +1,14 @@
 #include "describe.h"
 
+#include "blockcommand.h"
+#include "blockloader.h"
 #include "markdownpage.h"
 #include "output.h"
 #include "parameterwriter.h"
-#include "pluginfinder.h"
 
 #include <cblock.h>
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -33,14 +35,13 @@ QJsonArray parametersOf(CBlock *block)
         const QString name = QString::fromUtf8(property.name());
         const QVariant editor = block->property(
                 QString(QStringLiteral("_ValueEditType_") + name).toUtf8().constData());
-        result.append(QJsonObject{
-                {QStringLiteral("name"), name},
-                {QStringLiteral("label"), block->paramShowName(name)},
-                {QStringLiteral("type"), QString::fromUtf8(property.typeName())},
-                {QStringLiteral("value"), QJsonValue::fromVariant(property.read(block))},
-                {QStringLiteral("editor"),
-                 editor.isValid() ? QJsonValue::fromVariant(editor)
-                                  : QJsonValue(QJsonValue::Null)}});
+        result.append(
+                QJsonObject{{QStringLiteral("name"), name},
+                            {QStringLiteral("label"), block->paramShowName(name)},
+                            {QStringLiteral("type"), QString::fromUtf8(property.typeName())},
+                            {QStringLiteral("value"), jsonValue(property.read(block))},
+                            {QStringLiteral("editor"),
+                             editor.isValid() ? jsonValue(editor) : QJsonValue(QJsonValue::Null)}});
     }
     return result;
 }
@@ -50,8 +51,7 @@ QJsonObject dynamicPropertiesOf(CBlock *block)
     QJsonObject result;
     const auto nameList = block->dynamicPropertyNames();
     for (const QByteArray &name : nameList)
-        result.insert(QString::fromUtf8(name),
-                      QJsonValue::fromVariant(block->property(name.constData())));
+        result.insert(QString::fromUtf8(name), jsonValue(block->property(name.constData())));
     return result;
 }
 
@@ -136,9 +136,10 @@ QJsonObject blockDescription(const BlockPlugin &plugin, CBlock *block)
     };
 }
 
-int describeBlock(const BlockPlugin &plugin, const QString &format)
+namespace {
+int describeBlock(const LoadedPlugin &plugin, const QString &format)
 {
-    const std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
+    const std::unique_ptr<CBlock> block = makeBlock(plugin);
     if (!block)
         return ExitUsage;
     const QJsonObject description = blockDescription(plugin, block.get());
@@ -151,8 +152,19 @@ int describeBlock(const BlockPlugin &plugin, const QString &format)
     return ExitOk;
 }
 
-int describeBlocks(const QVector<BlockPlugin> &plugins, const QString &type, const QString &folder)
+// The reference pages of the blocks, one child each, written here with an index.
+int describeBlocks(const QCommandLineParser &parser, bool useCache, bool *stale)
 {
+    const QString type = parser.value(QStringLiteral("type"));
+    const QString folder = parser.value(QStringLiteral("out"));
+    const FoundBlocks found = findBlocks(parser, true, useCache);
+    if (found.failure >= 0)
+        return found.failure;
+    for (const QString &error : found.errors)
+        printError(QStringLiteral("skipped ") + error);
+    if (!parser.value(QStringLiteral("plugin")).isEmpty() && !found.errors.isEmpty())
+        return ExitUsage;
+
     const QString shown = QDir::toNativeSeparators(folder);
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         printError(QStringLiteral("cannot create the folder %1").arg(quoted(shown)));
@@ -160,25 +172,33 @@ int describeBlocks(const QVector<BlockPlugin> &plugins, const QString &type, con
     }
     const QDir dir(folder);
     QVector<QStringList> rows;
-    QSet<QString> names;
+    // The index has its own name; no block's page may take it.
+    QSet<QString> names{QStringLiteral("index")};
     int result = ExitOk;
-    for (const BlockPlugin &plugin : plugins) {
+    for (const BlockPlugin &plugin : found.plugins) {
         if (!type.isEmpty() && plugin.typeKey != type)
             continue;
-        const std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
-        if (!block) {
+        QByteArray text;
+        BlockChild child(parser, plugin);
+        child.capture(&text);
+        child.prepare()->run();
+        if (child.stale() && plugin.cached && useCache) {
+            *stale = true;
+            return ExitUsage;
+        }
+        const int described = child.result();
+        if (described != ExitOk) {
             result = ExitUsage;
             continue;
         }
-        const QJsonObject description = blockDescription(plugin, block.get());
         // Two plug-ins with one type key each keep a page of their own.
         QString name = safeFileName(plugin.typeKey);
-        for (int n = 2; names.contains(name); ++n)
+        for (int n = 2; names.contains(name.toLower()); ++n)
             name = safeFileName(plugin.typeKey) + QLatin1Char('-') + QString::number(n);
-        names.insert(name);
+        names.insert(name.toLower());
         const QString page = dir.filePath(name + QStringLiteral(".md"));
         QString error;
-        if (!writeFile(page, MarkdownPage::text(description).toUtf8(), &error)) {
+        if (!writeFile(page, text, &error)) {
             printError(error);
             return ExitUsage;
         }
@@ -201,4 +221,20 @@ int describeBlocks(const QVector<BlockPlugin> &plugins, const QString &type, con
     }
     printLine(QDir::toNativeSeparators(index));
     return result;
+}
+} // namespace
+
+int describeCommand(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("out")))
+        return runOnBlock(parser);
+    bool stale = false;
+    const int result = describeBlocks(parser, true, &stale);
+    // A cache that was wrong costs a probe, never a wrong page.
+    return stale ? describeBlocks(parser, false, &stale) : result;
+}
+
+int describeInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, ChildChannel *)
+{
+    return describeBlock(plugin, parser.value(QStringLiteral("format")));
 }

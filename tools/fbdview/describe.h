@@ -6,8 +6,11 @@
 #include <QVector>
 
 class CBlock;
+class ChildChannel;
+class QCommandLineParser;
 class QIcon;
 struct BlockPlugin;
+struct LoadedPlugin;
 
 // What a block declares, as one JSON object: "type", "name", "class", "plugin", "icon",
 // "inputs", "outputs", "parameters", "dynamicProperties" and "check".
@@ -16,9 +19,10 @@ QJsonObject blockDescription(const BlockPlugin &plugin, CBlock *block);
 // The size an icon has of itself: its largest image, or null for a null icon.
 QSize naturalSize(const QIcon &icon);
 
-// Prints the description of a new block in the format "text", "json" or "markdown".
-int describeBlock(const BlockPlugin &plugin, const QString &format);
-
-// Writes a Markdown reference page for each plug-in (those of the type key when given) and
-// an index.md linking them into folder.
-int describeBlocks(const QVector<BlockPlugin> &plugins, const QString &type, const QString &folder);
+// describe: what a new block declares, printed as text, JSON or Markdown; with --out, a
+// Markdown page for each block found, and an index, written by this process.
+int describeCommand(const QCommandLineParser &parser);
+// The child's side: prints the description of a new block of plugin.
+int describeInChild(const QCommandLineParser &parser,
+                    const LoadedPlugin &plugin,
+                    ChildChannel *channel);

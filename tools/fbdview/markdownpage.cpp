@@ -22,6 +22,20 @@ QString cell(const QString &value)
     return escaped;
 }
 
+// A text from a plug-in as Markdown prose: nothing in it may become a link, an emphasis, an
+// HTML tag or a code span.
+QString prose(const QString &value)
+{
+    const QString inCell = cell(value);
+    QString escaped;
+    for (const QChar c : inCell) {
+        if (QStringLiteral("[]<>*_`").contains(c))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return escaped;
+}
+
 QString code(const QString &value)
 {
     // A backtick inside needs a longer fence, with spaces so that it may start or end the span.
@@ -80,7 +94,7 @@ void MarkdownPage::print(const QJsonObject &description)
 QString MarkdownPage::text(const QJsonObject &description)
 {
     Page page;
-    page.line(QStringLiteral("# ") + cell(stringOf(description[QLatin1String("name")])));
+    page.line(QStringLiteral("# ") + prose(stringOf(description[QLatin1String("name")])));
     page.line(QString());
     page.item(tr("Type key"), code(stringOf(description[QLatin1String("type")])));
     page.item(tr("Class"), code(stringOf(description[QLatin1String("class")])));
@@ -102,7 +116,7 @@ QString MarkdownPage::text(const QJsonObject &description)
         for (const QJsonValue &port : portList) {
             rows.append({code(stringOf(port[QLatin1String("name")])),
                          QString::number(port[QLatin1String("dataType")].toInt()),
-                         cell(stringOf(port[QLatin1String("label")]))});
+                         prose(stringOf(port[QLatin1String("label")]))});
         }
         page.heading(direction.second);
         page.table({tr("Port"), tr("Data type"), tr("Name")}, rows);
@@ -113,7 +127,7 @@ QString MarkdownPage::text(const QJsonObject &description)
     for (const QJsonValue &parameter : parameterList) {
         const QJsonValue editor = parameter[QLatin1String("editor")];
         parameters.append({code(stringOf(parameter[QLatin1String("name")])),
-                           cell(stringOf(parameter[QLatin1String("label")])),
+                           prose(stringOf(parameter[QLatin1String("label")])),
                            code(stringOf(parameter[QLatin1String("type")])),
                            code(jsonText(parameter[QLatin1String("value")])),
                            editor.isNull() ? tr("none") : cell(jsonText(editor))});
@@ -136,7 +150,7 @@ QString MarkdownPage::text(const QJsonObject &description)
     const QString check = stringOf(description[QLatin1String("check")]);
     page.heading(tr("Check"));
     page.line(check.isEmpty() ? tr("A new block passes its check.")
-                              : tr("A new block reports: %1").arg(cell(check)));
+                              : tr("A new block reports: %1").arg(prose(check)));
     return page.text();
 }
 
@@ -148,7 +162,7 @@ QString MarkdownPage::index(const QVector<QStringList> &blocks)
     QVector<QStringList> rows;
     for (const QStringList &block : blocks) {
         // The page name is percent-encoded already, which is also what a link needs.
-        rows.append({QStringLiteral("[%1](%2)").arg(cell(block.at(0)), block.at(3)),
+        rows.append({QStringLiteral("[%1](%2)").arg(prose(block.at(0)), block.at(3)),
                      code(block.at(1)),
                      code(block.at(2))});
     }

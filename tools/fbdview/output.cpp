@@ -8,25 +8,70 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
 bool g_inputClosed = false;
+OutputSink *g_sink = nullptr;
 // The first failure to write standard output, told once, when output is flushed.
 int g_outputError = 0;
 bool g_outputErrorTold = false;
 
-void write(FILE *stream, const QByteArray &bytes)
+// Standard output leaves in writes of about this size, or when it is flushed.
+constexpr int kOutputBuffer = 64 * 1024;
+
+QByteArray &outputBuffer()
 {
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())
-        && stream == stdout && g_outputError == 0)
-        g_outputError = errno ? errno : EIO;
+    static QByteArray buffer;
+    return buffer;
+}
+
+// Writes all of the bytes to fd, through signals that cut a write short and output that does
+// not block; 0, or the error.
+int writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                    continue;
+            }
+            return errno ? errno : EIO;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+void drainOutput()
+{
+    QByteArray &buffer = outputBuffer();
+    if (g_outputError == 0 && !buffer.isEmpty())
+        g_outputError = writeAll(STDOUT_FILENO, buffer.constData(), buffer.size());
+    buffer.clear();
+}
+
+void writeError(const QByteArray &bytes)
+{
+    writeAll(STDERR_FILENO, bytes.constData(), bytes.size());
 }
 } // namespace
+
+OutputSink::~OutputSink() = default;
+
+void setOutputSink(OutputSink *sink)
+{
+    g_sink = sink;
+}
 
 void guardStandardStreams()
 {
@@ -50,40 +95,50 @@ bool standardInputClosed()
     return g_inputClosed;
 }
 
-void printLine(const QString &text)
-{
-    write(stdout, text.toUtf8() + '\n');
-}
-
 void printBytes(const QByteArray &bytes)
 {
-    write(stdout, bytes);
+    if (g_sink) {
+        g_sink->write(bytes);
+        return;
+    }
+    if (g_outputError != 0)
+        return;
+    outputBuffer().append(bytes);
+    if (outputBuffer().size() >= kOutputBuffer)
+        drainOutput();
+}
+
+void printLine(const QString &text)
+{
+    printBytes(text.toUtf8() + '\n');
 }
 
 void printJson(const QJsonObject &object)
 {
-    write(stdout, QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    printBytes(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void printError(const QString &message)
 {
-    std::fflush(stdout);
-    write(stderr, "fbdview: " + message.toUtf8() + '\n');
-    std::fflush(stderr);
+    // What was printed before comes before.
+    if (g_sink)
+        g_sink->flush();
+    else
+        drainOutput();
+    writeError("fbdview: " + message.toUtf8() + '\n');
 }
 
 bool flushOutput()
 {
-    if (std::fflush(stdout) != 0 && g_outputError == 0)
-        g_outputError = errno ? errno : EIO;
+    if (g_sink)
+        return g_sink->flush();
+    drainOutput();
     if (g_outputError == 0)
         return true;
     if (!g_outputErrorTold) {
         g_outputErrorTold = true;
-        write(stderr,
-              "fbdview: cannot write standard output: " + QByteArray(std::strerror(g_outputError))
-                      + '\n');
-        std::fflush(stderr);
+        writeError("fbdview: cannot write standard output: "
+                   + QByteArray(std::strerror(g_outputError)) + '\n');
     }
     return false;
 }
@@ -98,6 +153,22 @@ QString jsonText(const QJsonValue &value)
 QString quoted(const QString &text)
 {
     return jsonText(text);
+}
+
+QString fieldText(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c.unicode() < 0x20) {
+            // The JSON escapes without the quotes around them.
+            const QString escaped = quoted(QString(c));
+            result.append(escaped.constData() + 1, escaped.size() - 2);
+        } else {
+            result += c;
+        }
+    }
+    return result;
 }
 
 QString safeFileName(const QString &name)

@@ -19,6 +19,18 @@ void guardStandardStreams();
 // Whether standard input was closed when the program started.
 bool standardInputClosed();
 
+// Where a child process of fbdview sends what it would print: to the process that owns the
+// output, over the child's channel. Set once, before anything is printed.
+class OutputSink
+{
+public:
+    virtual ~OutputSink();
+    virtual void write(const QByteArray &bytes) = 0;
+    // Sends what is buffered; false when it could not be.
+    virtual bool flush() = 0;
+};
+void setOutputSink(OutputSink *sink);
+
 // Prints text and a line break on standard output, as UTF-8 whatever the locale.
 void printLine(const QString &text);
 // Prints bytes as they are on standard output.
@@ -41,3 +53,6 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
 QString jsonText(const QJsonValue &value);
 // Quotes a name or text for a message, with JSON escapes for anything unprintable.
 QString quoted(const QString &text);
+// A text from a plug-in for one field of a line: backslashes, tabs, line breaks and other
+// control characters escaped as in JSON, so that it can add neither a field nor a line.
+QString fieldText(const QString &text);

@@ -6,6 +6,7 @@
 
 #include <QMetaEnum>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -150,6 +151,17 @@ bool enumFromKey(const QMetaProperty &property, const QString &key, QVariant *va
     return ok;
 }
 } // namespace
+
+QJsonValue jsonValue(const QVariant &value)
+{
+    IntegerRange range;
+    if (integerRange(value.userType(), &range)) {
+        if (range.isSigned || value.toULongLong() <= qulonglong(LLONG_MAX))
+            return QJsonValue(value.toLongLong());
+        return QJsonValue(double(value.toULongLong()));
+    }
+    return QJsonValue::fromVariant(value);
+}
 
 ParameterWriter::ParameterWriter(CBlock *block)
     : m_block(block)
@@ -338,7 +350,7 @@ void ParameterWriter::write(const Assignment &assignment)
 {
     const char *name = assignment.property.name();
     m_parameter = QString::fromUtf8(name);
-    m_value = QJsonValue::fromVariant(assignment.value);
+    m_value = jsonValue(assignment.value);
     if (!m_block->setProperty(name, assignment.value)) {
         m_errors.append(QJsonObject{
                 {QStringLiteral("parameter"), m_parameter},
@@ -360,7 +372,6 @@ QJsonObject ParameterWriter::values() const
     QJsonObject result;
     const auto propertyList = parameters(m_block->metaObject());
     for (const QMetaProperty &property : propertyList)
-        result.insert(QString::fromUtf8(property.name()),
-                      QJsonValue::fromVariant(property.read(m_block)));
+        result.insert(QString::fromUtf8(property.name()), jsonValue(property.read(m_block)));
     return result;
 }

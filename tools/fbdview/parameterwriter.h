@@ -11,6 +11,9 @@
 
 class CBlock;
 
+// A value as JSON: every whole number type, the narrow ones too, as a number.
+QJsonValue jsonValue(const QVariant &value);
+
 // A value for one parameter, already converted to the parameter's type.
 struct Assignment
 {

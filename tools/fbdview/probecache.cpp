@@ -1,102 +1,167 @@
 #include "probecache.h"
 
-#include "catalogues.h"
-#include "pluginfinder.h"
-
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-// A cache larger than this is not read, and it never grows past kMostEntries.
-constexpr qint64 kLargestFile = 1 << 20;
-constexpr int kMostEntries = 512;
+// A cache larger than this is not read.
+constexpr qint64 kLargestFile = 16 << 20;
+// An entry's time of use is renewed at most this often, so that a warm run writes nothing.
+constexpr qint64 kUseGranularityMs = 3600 * 1000;
+const QString kUsed = QStringLiteral("used");
 
-QString stamp(const QFileInfo &info)
+QString absoluteOrNothing(const QString &path)
 {
-    return QStringLiteral("%1:%2:%3")
-            .arg(info.absoluteFilePath())
-            .arg(info.size())
-            .arg(info.lastModified().toMSecsSinceEpoch());
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+QByteArray readRegularFile(const QString &path)
+{
+    // Without following a link, and without waiting on a FIFO: only a regular file is read.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray bytes;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile) {
+        bytes.resize(int(info.st_size));
+        qint64 got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(int(got));
+    }
+    ::close(fd);
+    return bytes;
 }
 } // namespace
 
-ProbeCache::ProbeCache()
+QString ProbeCache::defaultPath()
 {
-    if (qEnvironmentVariableIsSet("FBD_PROBE_CACHE")) {
-        m_path = qEnvironmentVariable("FBD_PROBE_CACHE");
-    } else {
-        const QString folder
-                = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (!folder.isEmpty())
-            m_path = folder + QStringLiteral("/fbdview/probes.json");
-    }
+    if (qEnvironmentVariableIsSet("FBD_PROBE_CACHE"))
+        return absoluteOrNothing(qEnvironmentVariable("FBD_PROBE_CACHE"));
+    const QString suffix = QStringLiteral("/fbdview/probes.json");
+    const QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cacheHome.isEmpty())
+        return absoluteOrNothing(cacheHome + suffix);
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        return QString();
+    return absoluteOrNothing(home + QStringLiteral("/.cache") + suffix);
+}
+
+QString ProbeCache::stamp(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
+            .arg(qulonglong(info.st_dev))
+            .arg(qulonglong(info.st_ino))
+            .arg(qlonglong(info.st_size))
+            .arg(qlonglong(info.st_mtim.tv_sec))
+            .arg(qlonglong(info.st_mtim.tv_nsec))
+            .arg(qlonglong(info.st_ctim.tv_sec))
+            .arg(qlonglong(info.st_ctim.tv_nsec));
+}
+
+ProbeCache::ProbeCache(const QString &path)
+    : m_path(path)
+{
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (file.size() > kLargestFile || !file.open(QIODevice::ReadOnly))
-        return;
-    m_entries = QJsonDocument::fromJson(file.read(kLargestFile)).object();
+    m_entries = QJsonDocument::fromJson(readRegularFile(m_path)).object();
 }
 
 ProbeCache::~ProbeCache()
 {
-    if (!m_changed || m_path.isEmpty() || !QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return;
-    while (m_entries.size() > kMostEntries)
-        m_entries.erase(m_entries.begin());
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(m_entries).toJson(QJsonDocument::Compact));
-    file.commit();
+    save();
 }
 
-QString ProbeCache::key(const QString &file, const QString &language)
+QJsonObject ProbeCache::find(const QString &key)
 {
-    // The display name comes from whichever of the block's catalogues the language picks.
-    QStringList parts{stamp(QFileInfo(file)),
-                      language,
-                      QStringLiteral(FBDVIEW_VERSION),
-                      QString::fromLatin1(qVersion())};
-    const QString name = PluginFinder::blockName(file);
-    const QStringList folders = Catalogues::folders(file);
-    for (const QString &folder : folders) {
-        const QFileInfoList catalogues = QDir(folder).entryInfoList(
-                {name + QStringLiteral("_*.qm"), name + QStringLiteral(".qm")},
-                QDir::Files,
-                QDir::Name);
-        for (const QFileInfo &catalogue : catalogues)
-            parts.append(stamp(catalogue));
+    if (!isEnabled())
+        return QJsonObject();
+    QJsonObject entry = m_entries.value(key).toObject();
+    if (entry.isEmpty())
+        return entry;
+    m_used.insert(key);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - qint64(entry.value(kUsed).toDouble()) > kUseGranularityMs) {
+        entry.insert(kUsed, double(now));
+        m_entries.insert(key, entry);
+        m_changed = true;
     }
-    return parts.join(QLatin1Char('|'));
+    return entry;
 }
 
-bool ProbeCache::find(const QString &file, const QString &language, BlockPlugin *plugin) const
+void ProbeCache::insert(const QString &key, const QJsonObject &entry)
 {
-    if (m_path.isEmpty())
-        return false;
-    const QJsonArray entry = m_entries.value(key(file, language)).toArray();
-    if (entry.size() != 3)
-        return false;
-    plugin->file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    plugin->className = entry.at(0).toString();
-    plugin->typeKey = entry.at(1).toString();
-    plugin->displayName = entry.at(2).toString();
-    plugin->root = nullptr;
-    return !plugin->className.isEmpty() && !plugin->typeKey.isEmpty();
-}
-
-void ProbeCache::insert(const QString &file, const QString &language, const BlockPlugin &plugin)
-{
-    if (m_path.isEmpty())
+    if (!isEnabled())
         return;
-    m_entries.insert(key(file, language),
-                     QJsonArray{plugin.className, plugin.typeKey, plugin.displayName});
+    QJsonObject kept = entry;
+    kept.insert(kUsed, double(QDateTime::currentMSecsSinceEpoch()));
+    m_entries.insert(key, kept);
+    m_used.insert(key);
     m_changed = true;
+}
+
+void ProbeCache::remove(const QString &key)
+{
+    if (m_entries.contains(key)) {
+        m_entries.remove(key);
+        m_changed = true;
+    }
+}
+
+bool ProbeCache::save()
+{
+    if (!m_changed || !isEnabled())
+        return false;
+    m_changed = false;
+    if (m_entries.size() > kMostEntries) {
+        QVector<QPair<double, QString>> unused;
+        for (auto it = m_entries.constBegin(); it != m_entries.constEnd(); ++it) {
+            if (!m_used.contains(it.key()))
+                unused.append({it.value().toObject().value(kUsed).toDouble(), it.key()});
+        }
+        std::sort(unused.begin(), unused.end());
+        for (const auto &entry : qAsConst(unused)) {
+            if (m_entries.size() <= kMostEntries)
+                break;
+            m_entries.remove(entry.second);
+        }
+    }
+
+    struct stat info;
+    const QByteArray encoded = QFile::encodeName(m_path);
+    if (::lstat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return false;
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return false;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = QJsonDocument(m_entries).toJson(QJsonDocument::Compact);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

@@ -1,32 +1,43 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
-struct BlockPlugin;
-
-// What probes found out about block plug-ins, kept between runs as Qt keeps its plug-in cache:
-// an entry holds for a file of the same path, size and modification time, probed in the same
-// language with the same catalogues by the same fbdview and Qt. Only plug-ins that passed are
-// kept; a file that changes is probed again. The cache is a help, never a need: one that
-// cannot be read or written is passed by.
+// What probes found out about block plug-ins, kept between runs as Qt keeps its plug-in
+// cache. It may only save time: an entry feeds the choice of which file to hand to a child,
+// and the child that loads the file has the last word. The cache is a help, never a need: one
+// that cannot be read or written is passed by.
 class ProbeCache
 {
 public:
-    // FBD_PROBE_CACHE names the file; empty there turns the cache off. Otherwise it is
-    // probes.json in fbdview's folder of the user's cache.
-    ProbeCache();
+    // Past this many entries, those used least recently go; never one this run used.
+    static constexpr int kMostEntries = 512;
+
+    // FBD_PROBE_CACHE when it is set (empty turns the cache off), else fbdview/probes.json in
+    // XDG_CACHE_HOME, else in ~/.cache. A relative path, or no HOME, means no cache.
+    static QString defaultPath();
+    // What a file is now: its device, inode, size, modification and status-change times, the
+    // last of which no one can set back; empty when it cannot be read.
+    static QString stamp(const QString &path);
+
+    explicit ProbeCache(const QString &path = defaultPath());
     ~ProbeCache();
     ProbeCache(const ProbeCache &) = delete;
     ProbeCache &operator=(const ProbeCache &) = delete;
 
-    bool find(const QString &file, const QString &language, BlockPlugin *plugin) const;
-    void insert(const QString &file, const QString &language, const BlockPlugin &plugin);
+    bool isEnabled() const { return !m_path.isEmpty(); }
+    // The entry kept under key, which counts as used now; empty when there is none.
+    QJsonObject find(const QString &key);
+    void insert(const QString &key, const QJsonObject &entry);
+    void remove(const QString &key);
+    // Writes the cache whole when it changed; never through a symbolic link, nor into
+    // anything but a regular file. False when it was not written.
+    bool save();
 
 private:
-    static QString key(const QString &file, const QString &language);
-
     QString m_path;
     QJsonObject m_entries;
+    QSet<QString> m_used;
     bool m_changed = false;
 };

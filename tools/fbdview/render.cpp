@@ -1,14 +1,17 @@
 #include "render.h"
 
+#include "blockcommand.h"
+#include "blockloader.h"
+#include "childprocess.h"
 #include "describe.h"
 #include "output.h"
 #include "parameterwriter.h"
-#include "pluginfinder.h"
 
 #include <cblock.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,27 +76,23 @@ private:
     QPixmap m_picture;
 };
 
-bool save(const QPixmap &picture, const QString &path)
+// Sends the picture to the parent, which writes it.
+bool save(const QPixmap &picture, const QString &name, ChildChannel *channel)
 {
     QByteArray png;
     QBuffer buffer(&png);
-    QString error;
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
-        printError(
-                QStringLiteral("cannot make the picture %1").arg(QDir::toNativeSeparators(path)));
+        printError(QStringLiteral("cannot make the picture %1").arg(name));
         return false;
     }
-    if (!writeFile(path, png, &error)) {
-        printError(error);
-        return false;
-    }
-    printLine(QDir::toNativeSeparators(path));
+    channel->sendFile(name, png);
     return true;
 }
 } // namespace
 
-int renderBlock(const BlockPlugin &plugin, const QString &folder)
+int renderCommand(const QCommandLineParser &parser)
 {
+    const QString folder = parser.value(QStringLiteral("out"));
     const QString shown = QDir::toNativeSeparators(folder);
     if (!QDir().mkpath(folder)) {
         printError(QStringLiteral("cannot create the folder %1").arg(shown));
@@ -103,11 +102,14 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
         printError(QStringLiteral("cannot write to the folder %1").arg(shown));
         return ExitUsage;
     }
+    return runOnBlock(parser);
+}
 
-    std::unique_ptr<CBlock> block = PluginFinder::makeBlock(plugin);
+int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildChannel *channel)
+{
+    std::unique_ptr<CBlock> block = makeBlock(plugin);
     if (!block)
         return ExitUsage;
-    const QDir dir(folder);
     const QString type = safeFileName(block->blockType());
 
     int result = ExitOk;
@@ -115,8 +117,7 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
     if (icon.isNull()) {
         printError(QStringLiteral("the block %1 has no icon").arg(quoted(block->blockType())));
         result = ExitFindings;
-    } else if (!save(icon.pixmap(naturalSize(icon)),
-                     dir.filePath(type + QStringLiteral("-icon.png")))) {
+    } else if (!save(icon.pixmap(naturalSize(icon)), type + QStringLiteral("-icon.png"), channel)) {
         return ExitUsage;
     }
 
@@ -128,7 +129,11 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
     EditorGrabber grabber;
     for (const QString &parameter : editors) {
         // Each picture shows an editor as a new block opens it.
-        block = PluginFinder::newBlock(plugin);
+        block = newBlock(plugin);
+        if (!block) {
+            printError(noBlockMessage(plugin));
+            return ExitUsage;
+        }
         const QPixmap picture = grabber.grab(block.get(), parameter);
         if (picture.isNull()) {
             printError(QStringLiteral("editParam(%1) showed no dialog").arg(quoted(parameter)));
@@ -138,7 +143,8 @@ int renderBlock(const BlockPlugin &plugin, const QString &folder)
         const QString suffix
                 = parameter.isEmpty() ? QString() : QLatin1Char('-') + safeFileName(parameter);
         if (!save(picture,
-                  dir.filePath(type + QStringLiteral("-edit") + suffix + QStringLiteral(".png"))))
+                  type + QStringLiteral("-edit") + suffix + QStringLiteral(".png"),
+                  channel))
             return ExitUsage;
     }
     return result;

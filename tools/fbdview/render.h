@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QString>
+class ChildChannel;
+class QCommandLineParser;
+struct LoadedPlugin;
 
-struct BlockPlugin;
-
-// Writes the block's icon and a picture of each of its editors into folder, and prints the
-// files written.
-int renderBlock(const BlockPlugin &plugin, const QString &folder);
+// render --out DIR: pictures of the block's icon and of each of its editors, made in a child
+// and written into DIR by this process, which prints the files written.
+int renderCommand(const QCommandLineParser &parser);
+int renderInChild(const QCommandLineParser &parser,
+                  const LoadedPlugin &plugin,
+                  ChildChannel *channel);

@@ -1,4 +1,4 @@
-#include "linereader.h"
+#include "jsonlines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,11 +16,32 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 } // namespace
 
-LineReader::LineReader(int fd, qint64 maxLineBytes, qint64 limit)
+qint64 readInput(int fd, char *data, qint64 size, qint64 offset, QString *error)
+{
+    while (true) {
+        const ssize_t got = offset >= 0 ? ::pread(fd, data, size_t(size), offset)
+                                        : ::read(fd, data, size_t(size));
+        if (got >= 0)
+            return got;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Input opened without blocking: wait until there is something to read.
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
+        }
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+}
+
+LineReader::LineReader(int fd, qint64 maxLineBytes, qint64 limit, qint64 start)
     : m_fd(fd)
     , m_maxLineBytes(maxLineBytes)
     , m_buffer(kChunk, Qt::Uninitialized)
     , m_left(limit)
+    , m_offset(start)
 {}
 
 bool LineReader::fill()
@@ -29,36 +50,22 @@ bool LineReader::fill()
         return false;
     m_pos = 0;
     m_end = 0;
-    while (true) {
-        if (m_left == 0) {
-            m_atEnd = true;
-            return false;
-        }
-        const size_t wanted = m_left < 0 ? size_t(m_buffer.size())
-                                         : size_t(qMin<qint64>(m_left, m_buffer.size()));
-        const ssize_t got = ::read(m_fd, m_buffer.data(), wanted);
-        if (got > 0) {
-            m_end = got;
-            if (m_left > 0)
-                m_left -= got;
-            return true;
-        }
-        if (got == 0) {
-            m_atEnd = true;
-            return false;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Input opened without blocking: wait until there is something to read.
-            pollfd ready{m_fd, POLLIN, 0};
-            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+    if (m_left == 0) {
         m_atEnd = true;
         return false;
     }
+    const qint64 wanted = m_left < 0 ? m_buffer.size() : qMin<qint64>(m_left, m_buffer.size());
+    const qint64 got = readInput(m_fd, m_buffer.data(), wanted, m_offset, &m_error);
+    if (got <= 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_end = got;
+    if (m_left > 0)
+        m_left -= got;
+    if (m_offset >= 0)
+        m_offset += got;
+    return true;
 }
 
 LineReader::Result LineReader::next(QByteArray *line)
@@ -136,7 +143,7 @@ const Key *repeatedKey(QVarLengthArray<Key, 16> &keys, qsizetype from)
 }
 } // namespace
 
-QString duplicateKey(const QByteArray &json)
+bool findDuplicateKey(const QByteArray &json, QString *key)
 {
     // The keys of every open object, each object's from the index its entry in starts holds.
     QVarLengthArray<Key, 16> keys;
@@ -145,13 +152,17 @@ QString duplicateKey(const QByteArray &json)
     QVarLengthArray<bool, 16> isObject;
     // Keys written with escapes, as Qt's reader reads them; a list, so that none moves.
     std::list<QByteArray> decoded;
-    auto closeObject = [&]() -> QString {
+    // Closes the innermost open object; true when a key of it repeats. The empty key is a
+    // key like any other.
+    auto closeObject = [&]() {
         const Key *repeated = repeatedKey(keys, starts.last());
-        if (repeated)
-            return QString::fromUtf8(repeated->data, int(repeated->size));
+        if (repeated) {
+            *key = QString::fromUtf8(repeated->data, int(repeated->size));
+            return true;
+        }
         keys.resize(starts.last());
         starts.removeLast();
-        return QString();
+        return false;
     };
 
     bool expectKey = false;
@@ -173,18 +184,18 @@ QString duplicateKey(const QByteArray &json)
             if (p >= end)
                 break;
             if (expectKey && !isObject.isEmpty() && isObject.last()) {
-                Key key{begin, p - begin};
+                Key found{begin, p - begin};
                 if (escaped) {
                     // Escapes may spell one key two ways; Qt's reader says what it means.
                     decoded.push_back(QJsonDocument::fromJson(
-                                              "[\"" + QByteArray(begin, int(key.size)) + "\"]")
+                                              "[\"" + QByteArray(begin, int(found.size)) + "\"]")
                                               .array()
                                               .at(0)
                                               .toString()
                                               .toUtf8());
-                    key = Key{decoded.back().constData(), decoded.back().size()};
+                    found = Key{decoded.back().constData(), decoded.back().size()};
                 }
-                keys.append(key);
+                keys.append(found);
             }
             ++p;
             expectKey = false;
@@ -203,12 +214,9 @@ QString duplicateKey(const QByteArray &json)
         case '}':
         case ']':
             if (isObject.isEmpty())
-                return QString();
-            if (isObject.last()) {
-                const QString repeated = closeObject();
-                if (!repeated.isEmpty())
-                    return repeated;
-            }
+                return false;
+            if (isObject.last() && closeObject())
+                return true;
             isObject.removeLast();
             expectKey = false;
             break;
@@ -225,9 +233,8 @@ QString duplicateKey(const QByteArray &json)
     }
     // A text that ends inside objects still reaches the reader: their keys count too.
     while (!starts.isEmpty()) {
-        const QString repeated = closeObject();
-        if (!repeated.isEmpty())
-            return repeated;
+        if (closeObject())
+            return true;
     }
-    return QString();
+    return false;
 }

@@ -1,0 +1,512 @@
+#include "batchchecker.h"
+#include "blockloader.h"
+#include "childprocess.h"
+#include "discovery.h"
+#include "jsonlines.h"
+#include "parameterwriter.h"
+#include "probe.h"
+#include "probecache.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+// fbdview's core in this process: the JSON Lines reader, the duplicate-key scan, the child's
+// channel, the probe cache and discovery, each against a table of cases.
+class FbdviewCoreTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void duplicateKeys_data();
+    void duplicateKeys();
+    void lineLimits_data();
+    void lineLimits();
+    void frames_data();
+    void frames();
+    void cacheEntries_data();
+    void cacheEntries();
+    void cachePath_data();
+    void cachePath();
+    void cacheFile_data();
+    void cacheFile();
+    void cacheEviction_data();
+    void cacheEviction();
+    void discovery();
+    void narrowNumbers();
+    void nullInstance();
+
+private:
+    QTemporaryDir m_scratch;
+};
+
+void FbdviewCoreTest::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+}
+
+void FbdviewCoreTest::duplicateKeys_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("repeats");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("none") << QByteArray(R"({"a":1,"b":2})") << false << QString();
+    QTest::newRow("plain") << QByteArray(R"({"a":1,"a":2})") << true << "a";
+    QTest::newRow("empty") << QByteArray(R"({"":1,"":2})") << true << "";
+    QTest::newRow("empty, nested") << QByteArray(R"({"x":{"":1,"":[]}})") << true << "";
+    QTest::newRow("escaped") << QByteArray(R"({"\u0041":1,"A":2})") << true << "A";
+    QTest::newRow("escaped, both") << QByteArray(R"({"\u00e9":1,"\u00E9":2})") << true << "é";
+    QTest::newRow("escaped quote") << QByteArray(R"({"a\"":1,"a\"":2})") << true << "a\"";
+    QTest::newRow("escaped solidus") << QByteArray(R"({"\/":1,"/":2})") << true << "/";
+    QTest::newRow("nested") << QByteArray(R"({"a":{"b":1,"b":2}})") << true << "b";
+    QTest::newRow("in sibling objects")
+            << QByteArray(R"({"a":{"b":1},"c":{"b":2}})") << false << QString();
+    QTest::newRow("at two levels") << QByteArray(R"({"b":{"b":1}})") << false << QString();
+    QTest::newRow("in objects of an array")
+            << QByteArray(R"([{"a":1},{"a":1}])") << false << QString();
+    QTest::newRow("in one object of an array") << QByteArray(R"([1,{"a":1,"a":1}])") << true << "a";
+    QTest::newRow("values alike") << QByteArray(R"({"a":"a","b":"a"})") << false << QString();
+    QTest::newRow("colon in a key") << QByteArray(R"({"a:b":1,"a":2})") << false << QString();
+    QTest::newRow("object not closed") << QByteArray(R"({"a":1,"a")") << true << "a";
+    QTest::newRow("many, distinct")
+            << QByteArray(R"({"a":1,"b":1,"c":1,"d":1,"e":1,"f":1,"g":1,"h":1,"i":1,"j":1})")
+            << false << QString();
+    QTest::newRow("many, one repeated")
+            << QByteArray(R"({"a":1,"b":1,"c":1,"d":1,"e":1,"f":1,"g":1,"h":1,"i":1,"c":1})")
+            << true << "c";
+    QTest::newRow("closing first") << QByteArray(R"(}{"a":1,"a":1})") << false << QString();
+    QTest::newRow("string not closed") << QByteArray(R"({"a":1,"a)") << false << QString();
+}
+
+void FbdviewCoreTest::duplicateKeys()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, repeats);
+    QFETCH(QString, key);
+
+    QString found;
+    QCOMPARE(findDuplicateKey(json, &found), repeats);
+    if (repeats)
+        QCOMPARE(found, key);
+}
+
+namespace {
+// A list of texts written as one, separated by "|".
+QStringList texts(const char *list)
+{
+    return QString::fromUtf8(list).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+}
+
+// A file without a name holding bytes, read from its start.
+int fileWith(const QByteArray &bytes)
+{
+    const int fd = ::memfd_create("lines", MFD_CLOEXEC);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        return -1;
+    ::lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+} // namespace
+
+void FbdviewCoreTest::lineLimits_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("limit");
+    // What each next() gives: "line:TEXT", "long" or "end".
+    QTest::addColumn<QStringList>("reads");
+
+    const QByteArray big(100000, 'x');
+    QTest::newRow("exactly the maximum") << QByteArray("12345678\nab\n") << qint64(-1) << qint64(-1)
+                                         << texts("line:12345678|line:ab|end");
+    QTest::newRow("one over") << QByteArray("123456789\nab\n") << qint64(-1) << qint64(-1)
+                              << texts("long|line:ab|end");
+    QTest::newRow("one over, last")
+            << QByteArray("ab\n123456789") << qint64(-1) << qint64(-1) << texts("line:ab|long|end");
+    QTest::newRow("far over, past the buffer")
+            << big + "\nab" << qint64(-1) << qint64(-1) << texts("long|line:ab|end");
+    QTest::newRow("a carriage return counts")
+            << QByteArray("1234567\r\n") << qint64(-1) << qint64(-1) << texts("line:1234567\r|end");
+    QTest::newRow("blank lines") << QByteArray("\n\nab") << qint64(-1) << qint64(-1)
+                                 << texts("line:|line:|line:ab|end");
+    QTest::newRow("nothing") << QByteArray() << qint64(-1) << qint64(-1) << texts("end");
+    QTest::newRow("a range") << QByteArray("one\ntwo\nthree\n") << qint64(4) << qint64(4)
+                             << texts("line:two|end");
+    QTest::newRow("a range to the end")
+            << QByteArray("one\ntwo\nthree") << qint64(8) << qint64(5) << texts("line:three|end");
+}
+
+void FbdviewCoreTest::lineLimits()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(qint64, start);
+    QFETCH(qint64, limit);
+    QFETCH(QStringList, reads);
+
+    const int fd = fileWith(input);
+    QVERIFY(fd >= 0);
+    LineReader reader(fd, 8, limit, start);
+    QStringList got;
+    QByteArray line;
+    for (int i = 0; i < reads.size(); ++i) {
+        switch (reader.next(&line)) {
+        case LineReader::Line:
+            got.append(QStringLiteral("line:") + QString::fromLatin1(line));
+            break;
+        case LineReader::TooLong:
+            got.append(QStringLiteral("long"));
+            break;
+        case LineReader::End:
+            got.append(QStringLiteral("end"));
+            break;
+        case LineReader::Error:
+            got.append(QStringLiteral("error"));
+            break;
+        }
+    }
+    ::close(fd);
+    QCOMPARE(got, reads);
+    // Read by position, the descriptor's own place stays where it was.
+    if (start >= 0)
+        QCOMPARE(::lseek(fd, 0, SEEK_CUR), off_t(-1));
+}
+
+void FbdviewCoreTest::frames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // "kind=payload" for each frame, then "broken" when the stream broke.
+    QTest::addColumn<QStringList>("frames");
+
+    QTest::newRow("two frames") << QByteArray("out 3\nabcbegin 4\nload")
+                                << texts("out=abc|begin=load");
+    QTest::newRow("empty payload") << QByteArray("finish 0\n") << texts("finish=");
+    QTest::newRow("payload with line breaks")
+            << QByteArray("out 5\na\nb\n\n") << texts("out=a\nb\n\n");
+    QTest::newRow("not complete yet") << QByteArray("out 9\nabc") << QStringList();
+    QTest::newRow("no length") << QByteArray("out\nabc") << texts("broken");
+    QTest::newRow("negative length") << QByteArray("out -1\n") << texts("broken");
+    QTest::newRow("length with a sign") << QByteArray("out +1\na") << texts("broken");
+    QTest::newRow("too large") << QByteArray("out 9999999999\n") << texts("broken");
+    QTest::newRow("kind with a digit") << QByteArray("out1 1\na") << texts("broken");
+    QTest::newRow("kind too long") << QByteArray("abcdefghijklmnopq 1\na") << texts("broken");
+    QTest::newRow("header without an end") << QByteArray(64, 'a') << texts("broken");
+    QTest::newRow("garbage after a frame")
+            << QByteArray("out 1\na\x01\x02 3\n") << texts("out=a|broken");
+}
+
+void FbdviewCoreTest::frames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, frames);
+
+    // Whole, and a byte at a time, as a pipe may deliver it.
+    for (const bool byByte : {false, true}) {
+        FrameReader reader;
+        QStringList got;
+        Frame frame;
+        for (int i = 0; i < (byByte ? bytes.size() : 1); ++i) {
+            reader.feed(byByte ? bytes.mid(i, 1) : bytes);
+            while (reader.next(&frame))
+                got.append(QString::fromLatin1(frame.kind + '=' + frame.payload));
+        }
+        if (reader.broken())
+            got.append(QStringLiteral("broken"));
+        QCOMPARE(got, frames);
+    }
+}
+
+void FbdviewCoreTest::cacheEntries_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("holds");
+
+    QTest::newRow("unchanged") << "" << true;
+    QTest::newRow("rewritten, its time set back") << "rewrite" << false;
+    QTest::newRow("replaced by another file") << "replace" << false;
+    QTest::newRow("a library it maps changed") << "dependency" << false;
+    QTest::newRow("another language") << "language" << false;
+    QTest::newRow("a catalogue added") << "catalogue" << false;
+    QTest::newRow("another fbdview") << "build" << false;
+    QTest::newRow("removed") << "remove" << false;
+}
+
+void FbdviewCoreTest::cacheEntries()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, holds);
+
+    const QString folder = m_scratch.filePath(QStringLiteral("entries-") + change);
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/catalogues")));
+    qputenv("FBD_TRANSLATION_PATH", QFile::encodeName(folder + QStringLiteral("/catalogues")));
+    const QString file = folder + QStringLiteral("/libblock.so");
+    const QString dependency = folder + QStringLiteral("/libdependency.so");
+    for (const QString &path : {file, dependency}) {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("first");
+    }
+    BlockPlugin plugin;
+    plugin.file = file;
+    plugin.className = QStringLiteral("Block");
+    plugin.typeKey = QStringLiteral("block");
+    plugin.displayName = QStringLiteral("Block");
+    QJsonObject entry = Probe::cacheEntry(
+            plugin, ProbeCache::stamp(file), QStringLiteral("en"), {dependency});
+
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    QString language = QStringLiteral("en");
+    auto rewrite = [](const QString &path) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write("other") == 5;
+    };
+    if (change == QLatin1String("rewrite")) {
+        QVERIFY(rewrite(file));
+        // Size and modification time as they were: only the status change tells.
+        utimbuf times{before.st_atime, before.st_mtime};
+        QCOMPARE(::utime(QFile::encodeName(file).constData(), &times), 0);
+    } else if (change == QLatin1String("replace")) {
+        QVERIFY(rewrite(file + QStringLiteral(".new")));
+        QVERIFY(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(file).constData())
+                == 0);
+    } else if (change == QLatin1String("dependency")) {
+        QVERIFY(rewrite(dependency));
+    } else if (change == QLatin1String("language")) {
+        language = QStringLiteral("de");
+    } else if (change == QLatin1String("catalogue")) {
+        QFile catalogue(folder + QStringLiteral("/catalogues/block_en.qm"));
+        QVERIFY(catalogue.open(QIODevice::WriteOnly));
+    } else if (change == QLatin1String("build")) {
+        entry.insert(QStringLiteral("build"), QStringLiteral("0.9/5.9.0"));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(file));
+    }
+
+    BlockPlugin found;
+    QCOMPARE(Probe::cacheEntryHolds(entry, file, language, &found), holds);
+    if (holds) {
+        QCOMPARE(found.typeKey, plugin.typeKey);
+        QVERIFY(found.cached);
+    }
+    qunsetenv("FBD_TRANSLATION_PATH");
+}
+
+void FbdviewCoreTest::cachePath_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("named") << texts("FBD_PROBE_CACHE=/c/probes.json|HOME=/h") << "/c/probes.json";
+    QTest::newRow("named empty: off") << texts("FBD_PROBE_CACHE=|HOME=/h") << "";
+    QTest::newRow("named relative") << texts("FBD_PROBE_CACHE=probes.json|HOME=/h") << "";
+    QTest::newRow("cache home") << texts("XDG_CACHE_HOME=/x|HOME=/h") << "/x/fbdview/probes.json";
+    QTest::newRow("cache home relative") << texts("XDG_CACHE_HOME=x|HOME=/h") << "";
+    QTest::newRow("home") << texts("HOME=/h") << "/h/.cache/fbdview/probes.json";
+    QTest::newRow("no home") << QStringList() << "";
+}
+
+void FbdviewCoreTest::cachePath()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, path);
+
+    const char *const names[] = {"FBD_PROBE_CACHE", "XDG_CACHE_HOME", "HOME"};
+    QByteArray saved[3];
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = qgetenv(names[i]);
+        qunsetenv(names[i]);
+    }
+    for (const QString &setting : environment)
+        qputenv(setting.section(QLatin1Char('='), 0, 0).toLatin1().constData(),
+                setting.section(QLatin1Char('='), 1).toUtf8());
+    const QString got = ProbeCache::defaultPath();
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i]);
+        else
+            qputenv(names[i], saved[i]);
+    }
+    QCOMPARE(got, path);
+}
+
+void FbdviewCoreTest::cacheFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("no file yet") << "none" << true;
+    QTest::newRow("a regular file") << "file" << true;
+    QTest::newRow("a symbolic link") << "link" << false;
+    QTest::newRow("a FIFO") << "fifo" << false;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void FbdviewCoreTest::cacheFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+
+    const QString folder = m_scratch.filePath(QStringLiteral("file-") + kind);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/probes.json");
+    const QString target = folder + QStringLiteral("/target");
+    QFile targetFile(target);
+    QVERIFY(targetFile.open(QIODevice::WriteOnly));
+    targetFile.write("precious");
+    targetFile.close();
+    if (kind == QLatin1String("file"))
+        QVERIFY(QFile::copy(target, path));
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(target, path));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+
+    {
+        // Reading a FIFO would wait for a writer that never comes.
+        ProbeCache cache(path);
+        QVERIFY(cache.find(QStringLiteral("key")).isEmpty());
+        cache.insert(QStringLiteral("key"),
+                     QJsonObject{{QStringLiteral("type"), QStringLiteral("t")}});
+        QCOMPARE(cache.save(), written);
+    }
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("precious"));
+    if (written) {
+        ProbeCache again(path);
+        QCOMPARE(again.find(QStringLiteral("key")).value(QStringLiteral("type")).toString(),
+                 QStringLiteral("t"));
+    }
+}
+
+void FbdviewCoreTest::cacheEviction_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<int>("kept");
+
+    // Each run adds one entry.
+    QTest::newRow("under the limit") << 500 << 0 << 501;
+    QTest::newRow("over, none used") << 600 << 0 << ProbeCache::kMostEntries;
+    QTest::newRow("over, the oldest used") << 600 << 100 << ProbeCache::kMostEntries;
+    // A run that uses more than the limit keeps all it used: a warm run probes nothing.
+    QTest::newRow("all used") << 600 << 600 << 601;
+}
+
+void FbdviewCoreTest::cacheEviction()
+{
+    QFETCH(int, entries);
+    QFETCH(int, used);
+    QFETCH(int, kept);
+
+    // Entry i was last used i hours ago, so the first ones are the most recent.
+    const QString path
+            = m_scratch.filePath(QStringLiteral("eviction-%1-%2.json").arg(entries).arg(used));
+    QJsonObject all;
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    for (int i = 0; i < entries; ++i)
+        all.insert(QString::number(i), QJsonObject{{QStringLiteral("used"), now - i * 3.6e6}});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(all).toJson());
+    file.close();
+
+    {
+        ProbeCache cache(path);
+        // The oldest entries are the ones used now.
+        for (int i = entries - used; i < entries; ++i)
+            QVERIFY(!cache.find(QString::number(i)).isEmpty());
+        cache.insert(QStringLiteral("new"), QJsonObject{{QStringLiteral("type"), 1}});
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject left = QJsonDocument::fromJson(file.readAll()).object();
+    QCOMPARE(left.size(), kept);
+    QVERIFY(left.contains(QStringLiteral("new")));
+    for (int i = entries - used; i < entries; ++i)
+        QVERIFY2(left.contains(QString::number(i)), qPrintable(QString::number(i)));
+    // What goes is what was used longest ago, of what this run did not use.
+    if (left.size() < entries + 1 && used < entries)
+        QVERIFY(left.contains(QStringLiteral("0")));
+}
+
+void FbdviewCoreTest::discovery()
+{
+    // A plug-in reached by two names, in a folder named twice, is one candidate.
+    const QString folder = m_scratch.filePath(QStringLiteral("plugins"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(ALARMDELAY_PLUGIN_PATH),
+                        folder + QStringLiteral("/libalarmdelay.so.1.0.0")));
+    QVERIFY(QFile::link(QStringLiteral("libalarmdelay.so.1.0.0"),
+                        folder + QStringLiteral("/libalarmdelay.so")));
+    // A plug-in of the other Qt that is no block is passed over by its identifier.
+    const bool otherQt = QFile::exists(QStringLiteral(OTHER_QT_IMAGE_PLUGIN));
+    if (otherQt)
+        QVERIFY(QFile::copy(QStringLiteral(OTHER_QT_IMAGE_PLUGIN),
+                            folder + QStringLiteral("/libqgif.so")));
+    qputenv("FBD_PLUGIN_PATH", QFile::encodeName(folder + QLatin1Char(':') + folder));
+    QStringList skipped;
+    const QStringList files = Discovery::candidates(&skipped);
+    qunsetenv("FBD_PLUGIN_PATH");
+
+    QCOMPARE(files, QStringList{folder + QStringLiteral("/libalarmdelay.so")});
+    const QString same
+            = QStringLiteral(": the same file as ") + folder + QStringLiteral("/libalarmdelay.so");
+    QVERIFY2(skipped.contains(folder + QStringLiteral("/libalarmdelay.so.1.0.0") + same),
+             qPrintable(skipped.join(QLatin1Char('\n'))));
+    QVERIFY2(skipped.contains(folder + QStringLiteral("/libalarmdelay.so") + same),
+             qPrintable(skipped.join(QLatin1Char('\n'))));
+    if (otherQt) {
+        bool passedOver = false;
+        for (const QString &reason : qAsConst(skipped))
+            passedOver = passedOver
+                         || (reason.startsWith(folder + QStringLiteral("/libqgif.so: "))
+                             && reason.contains(QStringLiteral("QImageIOHandlerFactoryInterface")));
+        QVERIFY2(passedOver, qPrintable(skipped.join(QLatin1Char('\n'))));
+    }
+}
+
+void FbdviewCoreTest::narrowNumbers()
+{
+    QCOMPARE(jsonValue(QVariant::fromValue(short(-5))), QJsonValue(-5));
+    QCOMPARE(jsonValue(QVariant::fromValue(uchar(200))), QJsonValue(200));
+    QCOMPARE(jsonValue(QVariant::fromValue(char('A'))), QJsonValue(65));
+    QCOMPARE(jsonValue(QVariant::fromValue(qulonglong(1) << 63)),
+             QJsonValue(9223372036854775808.0));
+    QCOMPARE(jsonValue(QVariant(QStringLiteral("x"))), QJsonValue(QStringLiteral("x")));
+}
+
+void FbdviewCoreTest::nullInstance()
+{
+    // A class whose newInstance() gives null makes a batch refuse the line, not crash.
+    QPluginLoader loader;
+    LoadedPlugin plugin;
+    QString error;
+    QVERIFY2(loadPlugin(&loader,
+                        QStringLiteral(HOSTILE_PLUGIN_DIR "/libnullinstanceblock.so"),
+                        &plugin,
+                        &error),
+             qPrintable(error));
+    BatchChecker checker(plugin);
+    QByteArray answer;
+    QVERIFY(!checker.check(7, R"({"Level":1})", &answer));
+    QVERIFY2(answer.contains("newInstance() returned null") && answer.contains("\"line\":7"),
+             answer.constData());
+}
+
+QTEST_MAIN(FbdviewCoreTest)
+#include "tst_fbdviewcore.moc"

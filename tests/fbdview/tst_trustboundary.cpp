@@ -1,0 +1,547 @@
+#include "fbdviewprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+// The process that owns fbdview's output, its files and its exit status runs no plug-in
+// code: whatever a plug-in does in the child that runs it, fbdview tells the truth.
+class TrustBoundaryTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void hostilePlugins_data();
+    void hostilePlugins();
+    void batchInput_data();
+    void batchInput();
+    void forgedTexts();
+    void endedFromOutside_data();
+    void endedFromOutside();
+    void probesSideBySide();
+    void staleCache();
+    void cacheFiles_data();
+    void cacheFiles();
+    void helpAndVersion_data();
+    void helpAndVersion();
+
+private:
+    QTemporaryDir m_scratch;
+    QString m_lines;
+};
+
+namespace {
+QString hostilePlugin(const char *name)
+{
+    return QStringLiteral(HOSTILE_PLUGIN_DIR "/lib%1.so").arg(QLatin1String(name));
+}
+
+// Runs script under sh in folder, with $HOSTILE (the fixture folder) and $LINES (a file of
+// 4,000 lines {"Level":N}) set too.
+FbdviewRun runScript(const QString &script,
+                     const QString &folder,
+                     const QString &lines,
+                     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    environment.insert(QStringLiteral("HOSTILE"), QStringLiteral(HOSTILE_PLUGIN_DIR));
+    environment.insert(QStringLiteral("LINES"), lines);
+    return runShell(script, environment, folder);
+}
+} // namespace
+
+void TrustBoundaryTest::initTestCase()
+{
+    QVERIFY(m_scratch.isValid());
+    m_lines = m_scratch.filePath(QStringLiteral("levels.jsonl"));
+    QFile file(m_lines);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 4000; ++i)
+        file.write("{\"Level\":" + QByteArray::number(i) + "}\n");
+}
+
+void TrustBoundaryTest::hostilePlugins_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    // Each line of standard output starts with one of these, in order; "*" repeats the last.
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("error");
+
+    const QString batch = QStringLiteral("\"$FBDVIEW\" check --batch ");
+    QTest::newRow("exit(0) in a setter, mid-batch")
+            << batch
+                       + QStringLiteral(
+                               "- --plugin \"$HOSTILE/libexitingsetterblock.so\" <\"$LINES\"")
+            << 2
+            << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
+                           QStringLiteral("*")}
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in check at line 3500)");
+    QTest::newRow("exit(0) in a setter, one of 4 jobs")
+            << batch
+                       + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
+                                        "\"$HOSTILE/libexitingsetterblock.so\"")
+            << 2
+            << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
+                           QStringLiteral("*")}
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in check at line 3500)");
+    // A plug-in can forge its child's messages; what it cannot forge is the count of what
+    // got out.
+    QTest::newRow("a forged end of the work")
+            << batch
+                       + QStringLiteral(
+                               "- --plugin \"$HOSTILE/libforgingchannelblock.so\" <\"$LINES\"")
+            << 2 << QStringList()
+            << QStringLiteral("the child that checked standard input sent 0 answers; it said it "
+                              "read 1 lines and gave 1 answers");
+    QTest::newRow("a forged end of the work, one of 4 jobs")
+            << batch
+                       + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
+                                        "\"$HOSTILE/libforgingchannelblock.so\"")
+            << 2 << QStringList()
+            << QStringLiteral("levels.jsonl sent 0 answers; it said it read 1 lines and gave 1 "
+                              "answers");
+    QTest::newRow("exit(0) in checkParams")
+            << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$HOSTILE/libexitingcheckblock.so\"")
+            << 2 << QStringList()
+            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in describe)");
+    QTest::newRow("exit(0) in checkParams, in a search")
+            << QStringLiteral(
+                       "mkdir -p exiting && cp \"$HOSTILE/libexitingcheckblock.so\" exiting/ "
+                       "&& FBD_PLUGIN_PATH=exiting \"$FBDVIEW\" check --set Level=1")
+            << 2 << QStringList()
+            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in check)");
+    // What the plug-in prints goes to standard error; the JSON stays whole.
+    QTest::newRow("printing to standard output")
+            << QStringLiteral("\"$FBDVIEW\" check --format json --set Level=3 "
+                              "--plugin \"$HOSTILE/libprintingblock.so\"")
+            << 0
+            << QStringList{QStringLiteral(
+                       R"({"check":"","errors":[],"parameters":{"Level":3},"valid":true})")}
+            << QString();
+    // The pages land in the folder fbdview was started in, wherever the block's process went.
+    QTest::newRow("chdir(\"/\") in the block")
+            << QStringLiteral("rm -rf pages && \"$FBDVIEW\" describe --format markdown --out pages "
+                              "--plugin \"$HOSTILE/libchdirblock.so\" && test -f pages/sample.md "
+                              "&& test -f pages/index.md && echo found")
+            << 0
+            << QStringList{QStringLiteral("pages/sample.md"),
+                           QStringLiteral("pages/index.md"),
+                           QStringLiteral("found")}
+            << QString();
+    QTest::newRow("newInstance() gives null, batch")
+            << QStringLiteral("echo '{\"Level\":1}' | ") + batch
+                       + QStringLiteral("- --plugin \"$HOSTILE/libnullinstanceblock.so\"")
+            << 2 << QStringList()
+            << QStringLiteral("the class NullInstanceBlock made no block (newInstance() returned "
+                              "null)");
+    QTest::newRow("newInstance() gives null, describe")
+            << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$HOSTILE/libnullinstanceblock.so\"")
+            << 2 << QStringList()
+            << QStringLiteral("the class NullInstanceBlock made no block (newInstance() returned "
+                              "null)");
+    // A repeated key that is, or decodes to, the empty text is refused like any other.
+    QTest::newRow("repeated empty key")
+            << QStringLiteral(R"(printf '{"":1,"":2}\n{"\u0041":1,"A":2}\n{"Level":1}\n' | )")
+                       + batch + QStringLiteral("- --plugin \"$PLUGIN\"")
+            << 1
+            << QStringList{QStringLiteral(
+                                   R"({"error":"the key \"\" appears twice in one object","line":1,)"),
+                           QStringLiteral(
+                                   R"({"error":"the key \"A\" appears twice in one object","line":2,)"),
+                           QStringLiteral(R"({"error":"unknown parameter \"Level\")")}
+            << QString();
+    QTest::newRow("narrow whole numbers")
+            << QStringLiteral("\"$FBDVIEW\" check --format json --set Small=-7 --set Byte=255 "
+                              "--set Letter=66 --plugin \"$HOSTILE/libnarrowblock.so\"")
+            << 0
+            << QStringList{QStringLiteral(R"({"check":"","errors":[],"parameters":{"Byte":255,)"
+                                          R"("Letter":66,"Level":0,"Small":-7},"valid":true})")}
+            << QString();
+}
+
+void TrustBoundaryTest::hostilePlugins()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, out);
+    QFETCH(QString, error);
+
+    const FbdviewRun run = runScript(script, m_scratch.path(), m_lines);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList lines = run.outLines();
+    const bool repeats = out.value(out.size() - 1) == QLatin1String("*");
+    if (repeats)
+        out.removeLast();
+    else
+        QCOMPARE(lines.size(), out.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &expected = out.value(qMin(i, out.size() - 1));
+        QVERIFY2(lines.at(i).startsWith(expected), qPrintable(lines.at(i)));
+    }
+    // Whatever got out before a child ended is answers to the lines before, in order.
+    if (repeats) {
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(QJsonDocument::fromJson(lines.at(i).toUtf8())[QStringLiteral("line")].toInt(),
+                     i + 1);
+        QVERIFY(lines.size() < 3500);
+        // One child, which ended by exit(): every answer it made got out first.
+        if (QByteArray(QTest::currentDataTag()).endsWith("mid-batch"))
+            QCOMPARE(lines.size(), 3499);
+    }
+    const QStringList errors = run.errorLines();
+    if (error.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), run.err.constData());
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().endsWith(error), qPrintable(errors.first()));
+    }
+}
+
+void TrustBoundaryTest::batchInput_data()
+{
+    QTest::addColumn<QString>("script");
+
+    // However the lines come, every job count answers all of them, and nothing else; %1 is
+    // the check command.
+    QTest::newRow("standard input from a file") << QStringLiteral("%1 - <\"$LINES\"");
+    QTest::newRow("/dev/stdin from a file") << QStringLiteral("%1 /dev/stdin <\"$LINES\"");
+    QTest::newRow("standard input from a pipe") << QStringLiteral("cat \"$LINES\" | %1 -");
+    QTest::newRow("/dev/stdin from a pipe") << QStringLiteral("cat \"$LINES\" | %1 /dev/stdin");
+    QTest::newRow("input that does not block")
+            << QStringLiteral("(sleep 0.3; cat \"$LINES\") | python3 -c 'import fcntl, os, sys; "
+                              "fcntl.fcntl(0, fcntl.F_SETFL, os.O_NONBLOCK); "
+                              "os.execv(sys.argv[1], sys.argv[1:])' %1 -");
+}
+
+void TrustBoundaryTest::batchInput()
+{
+    QFETCH(QString, script);
+
+    // A file called "-" in the working folder is never what standard input means.
+    const QString folder = m_scratch.filePath(QStringLiteral("input"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile decoy(folder + QStringLiteral("/-"));
+    QVERIFY(decoy.open(QIODevice::WriteOnly));
+    decoy.write("{\"Filter\":\"decoy\"}\n");
+    decoy.close();
+
+    const FbdviewRun reference = runScript(
+            QStringLiteral("\"$FBDVIEW\" check --batch \"$LINES\" --plugin \"$PLUGIN\""),
+            folder,
+            m_lines);
+    QCOMPARE(reference.exitCode, 1);
+    QCOMPARE(reference.outLines().size(), 4000);
+    for (const char *jobs : {"1", "3", "8"}) {
+        const QString check
+                = QStringLiteral("\"$FBDVIEW\" check --jobs %1 --plugin \"$PLUGIN\" --batch")
+                          .arg(QLatin1String(jobs));
+        const FbdviewRun run = runScript(script.arg(check), folder, m_lines);
+        QVERIFY2(run.exitCode == reference.exitCode, run.err.constData());
+        QVERIFY2(run.out == reference.out, jobs);
+    }
+}
+
+void TrustBoundaryTest::forgedTexts()
+{
+    // A display name with a line break, Markdown in it, and the type key "index".
+    const QString folder = m_scratch.filePath(QStringLiteral("forged"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/libforgingblock.so"));
+    QVERIFY(QFile::copy(hostilePlugin("forgingblock"),
+                        folder + QStringLiteral("/libforgingblock.so")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+
+    FbdviewRun run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines(),
+             QStringList{folder
+                         + QStringLiteral("/libforgingblock.so\tForgingBlock\tindex\t"
+                                          "[Forged](https://example.invalid/)\\n/forged.so\\tX\\t"
+                                          "forged\\tRow")});
+
+    const QString pages = m_scratch.filePath(QStringLiteral("forged-pages"));
+    run = runFbdview({QStringLiteral("describe"),
+                      QStringLiteral("--format"),
+                      QStringLiteral("markdown"),
+                      QStringLiteral("--out"),
+                      pages},
+                     QByteArray(),
+                     environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines(),
+             (QStringList{pages + QStringLiteral("/index-2.md"),
+                          pages + QStringLiteral("/index.md")}));
+    QFile index(pages + QStringLiteral("/index.md"));
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(index.readAll());
+    QVERIFY2(text.contains(QStringLiteral("| [\\[Forged\\](https://example.invalid/) /forged.so")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("](index-2.md) | `index` |")), qPrintable(text));
+}
+
+void TrustBoundaryTest::endedFromOutside_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TrustBoundaryTest::endedFromOutside()
+{
+    QFETCH(int, signal);
+
+    // A batch on a slow block from a pipe, so that the input is copied and the workers run.
+    const QString temporary = m_scratch.filePath(QStringLiteral("tmp-") + QString::number(signal));
+    QVERIFY(QDir().mkpath(temporary));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FBDVIEW_PATH),
+                  {QStringLiteral("check"),
+                   QStringLiteral("--batch"),
+                   QStringLiteral("-"),
+                   QStringLiteral("--jobs"),
+                   QStringLiteral("2"),
+                   QStringLiteral("--plugin"),
+                   hostilePlugin("slowblock")});
+    QVERIFY(process.waitForStarted());
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "{\"Level\":1}\n";
+    process.write(lines);
+    QVERIFY(process.waitForBytesWritten(10000));
+    process.closeWriteChannel();
+
+    // Both workers are under way once they have answered something.
+    const QString childrenFile
+            = QStringLiteral("/proc/%1/task/%1/children").arg(process.processId());
+    QStringList children;
+    for (int i = 0; i < 100 && children.size() < 2; ++i) {
+        QThread::msleep(50);
+        QFile file(childrenFile);
+        if (file.open(QIODevice::ReadOnly))
+            children = QString::fromLatin1(file.readAll())
+                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    QCOMPARE(children.size(), 2);
+    QThread::msleep(500);
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.exitCode() != 0 || process.exitStatus() == QProcess::CrashExit);
+
+    // The workers go with it, and leave nothing behind.
+    for (int i = 0; i < 100; ++i) {
+        bool alive = false;
+        for (const QString &child : qAsConst(children)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+            alive = alive || (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "));
+        }
+        if (!alive)
+            break;
+        QThread::msleep(50);
+        QVERIFY2(i < 99, "a worker outlived fbdview");
+    }
+    // Qt's own runtime folder, made where none is set, is not fbdview's to remove.
+    QStringList left = QDir(temporary).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    left.removeAll(QStringLiteral("runtime-")
+                   + qEnvironmentVariable("USER", QStringLiteral("root")));
+    QCOMPARE(left, QStringList());
+}
+
+void TrustBoundaryTest::probesSideBySide()
+{
+    // A cold search probes several plug-ins at once, never more than there are cores.
+    const QString folder = m_scratch.filePath(QStringLiteral("overlap"));
+    QVERIFY(QDir().mkpath(folder));
+    const int copies = 6;
+    for (int i = 0; i < copies; ++i) {
+        const QString copy = folder + QStringLiteral("/liboverlap%1.so").arg(i);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(hostilePlugin("overlapblock"), copy));
+    }
+    const QString log = m_scratch.filePath(QStringLiteral("overlap.log"));
+    QFile::remove(log);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), QString());
+    environment.insert(QStringLiteral("FBD_TEST_PROBE_LOG"), log);
+    const FbdviewRun run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(run.outLines().size(), copies);
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int running = 0;
+    int most = 0;
+    const QList<QByteArray> notes = file.readAll().split('\n');
+    for (const QByteArray &note : notes) {
+        running += note.startsWith('+') ? 1 : note.startsWith('-') ? -1 : 0;
+        most = qMax(most, running);
+    }
+    QVERIFY2(most <= QThread::idealThreadCount(), qPrintable(QString::number(most)));
+    if (QThread::idealThreadCount() > 1)
+        QVERIFY2(most > 1, qPrintable(QString::number(most)));
+}
+
+void TrustBoundaryTest::staleCache()
+{
+    // An entry that says what the file no longer holds costs a probe, never a wrong block.
+    const QString folder = m_scratch.filePath(QStringLiteral("stale"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : {"dependentblock", "blockdependency"}) {
+        const QString copy = folder + QStringLiteral("/lib%1.so").arg(QLatin1String(name));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(hostilePlugin(name), copy));
+    }
+    const QString cache = folder + QStringLiteral(".json");
+    QFile::remove(cache);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), cache);
+    FbdviewRun run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines().size(), 1);
+
+    // The probe saw the block's own library mapped with it, and a change to it is one to the
+    // block.
+    QFile file(cache);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QCOMPARE(entries.size(), 1);
+    const QString key = entries.keys().constFirst();
+    QJsonObject entry = entries.value(key).toObject();
+    QVERIFY2(entry.value(QStringLiteral("dependencies"))
+                     .toObject()
+                     .contains(folder + QStringLiteral("/libblockdependency.so")),
+             QJsonDocument(entry).toJson().constData());
+
+    entry.insert(QStringLiteral("type"), QStringLiteral("other"));
+    entries.insert(key, entry);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(entries).toJson());
+    file.close();
+    run = runFbdview(
+            {QStringLiteral("describe"), QStringLiteral("--format"), QStringLiteral("json")},
+            QByteArray(),
+            environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.json()[QStringLiteral("type")].toString(), QStringLiteral("dependent"));
+    // The probe again put the entry right.
+    run = runFbdview(
+            {QStringLiteral("describe"), QStringLiteral("--type"), QStringLiteral("other")},
+            QByteArray(),
+            environment);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errorLines().value(0).endsWith(
+                     QStringLiteral("the type key is \"dependent\", not \"other\"")),
+             run.err.constData());
+}
+
+void TrustBoundaryTest::cacheFiles_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("environment");
+    // What the folder of the run holds afterwards, besides what setup made.
+    QTest::addColumn<QStringList>("made");
+
+    QTest::newRow("a FIFO") << QStringLiteral("mkfifo cache.json")
+                            << QStringList{QStringLiteral("FBD_PROBE_CACHE=$PWD/cache.json")}
+                            << QStringList();
+    QTest::newRow("a link to a file")
+            << QStringLiteral("echo precious >target && ln -s target cache.json")
+            << QStringList{QStringLiteral("FBD_PROBE_CACHE=$PWD/cache.json")} << QStringList();
+    QTest::newRow("a relative cache home")
+            << QString() << QStringList{QStringLiteral("XDG_CACHE_HOME=cache")} << QStringList();
+    QTest::newRow("a cache home") << QString()
+                                  << QStringList{QStringLiteral("XDG_CACHE_HOME=$PWD/cache")}
+                                  << QStringList{QStringLiteral("cache")};
+}
+
+void TrustBoundaryTest::cacheFiles()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, made);
+
+    const QString folder = m_scratch.filePath(
+            QStringLiteral("cache-")
+            + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+    QVERIFY(QDir().mkpath(folder));
+    if (!setup.isEmpty())
+        QCOMPARE(runScript(setup, folder, m_lines).exitCode, 0);
+    const QStringList before
+            = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    QString script = QStringLiteral("unset FBD_PROBE_CACHE XDG_CACHE_HOME; ");
+    for (const QString &setting : environment)
+        script += QStringLiteral("export %1; ").arg(setting);
+    script += QStringLiteral(
+            "FBD_PLUGIN_PATH=\"$(dirname \"$PLUGIN\")\" timeout 60 \"$FBDVIEW\" list");
+    const FbdviewRun run = runScript(script, folder, m_lines);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines().size(), 1);
+    QStringList after
+            = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QString &name : before)
+        after.removeOne(name);
+    QCOMPARE(after, made);
+    QFile target(folder + QStringLiteral("/target"));
+    if (target.exists()) {
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("precious\n"));
+    }
+}
+
+void TrustBoundaryTest::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("help") << QStringLiteral("\"$FBDVIEW\" --help | grep -c 'Exit status: 0'") << 0
+                          << QStringLiteral("1") << QString();
+    QTest::newRow("version") << QStringLiteral("\"$FBDVIEW\" --version") << 0
+                             << QStringLiteral("fbdview " FBDVIEW_VERSION) << QString();
+    QTest::newRow("help into a full device")
+            << QStringLiteral("\"$FBDVIEW\" --help >/dev/full") << 2 << QString()
+            << QStringLiteral("fbdview: cannot write standard output: No space left on device");
+    QTest::newRow("version into a full device")
+            << QStringLiteral("\"$FBDVIEW\" --version >/dev/full") << 2 << QString()
+            << QStringLiteral("fbdview: cannot write standard output: No space left on device");
+    // Without a runtime folder, Qt's notice about it is not fbdview's to pass on.
+    QTest::newRow("no runtime folder")
+            << QStringLiteral("unset XDG_RUNTIME_DIR; \"$FBDVIEW\" describe --format json --plugin "
+                              "\"$PLUGIN\" >/dev/null")
+            << 0 << QString() << QString();
+    QTest::newRow("internal options")
+            << QStringLiteral("\"$FBDVIEW\" check --batch - --range 0:1:1 --plugin \"$PLUGIN\"")
+            << 2 << QString() << QStringLiteral("fbdview: unknown option \"range\"");
+}
+
+void TrustBoundaryTest::helpAndVersion()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, error);
+
+    const FbdviewRun run = runScript(script, m_scratch.path(), m_lines);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.outLines(), out.isEmpty() ? QStringList() : QStringList{out});
+    // Everything on standard error, Qt's notices too.
+    QCOMPARE(QString::fromUtf8(run.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             error.isEmpty() ? QStringList() : QStringList{error});
+}
+
+QTEST_GUILESS_MAIN(TrustBoundaryTest)
+#include "tst_trustboundary.moc"

@@ -1,0 +1,285 @@
+#include "blockcommand.h"
+
+#include "blockloader.h"
+#include "catalogues.h"
+#include "discovery.h"
+#include "output.h"
+#include "probe.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QPluginLoader>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+volatile qint64 *g_progress = nullptr;
+
+QStringList &commandLine()
+{
+    static QStringList arguments;
+    return arguments;
+}
+
+bool isMarkdown(const QCommandLineParser &parser)
+{
+    return parser.positionalArguments().value(0) == QLatin1String("describe")
+           && parser.value(QStringLiteral("format")) == QLatin1String("markdown");
+}
+
+// A name that the child sends for a file: one name, never a path.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar());
+}
+} // namespace
+
+void setCommandLine(const QStringList &arguments)
+{
+    commandLine() = arguments;
+}
+
+FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCache)
+{
+    FoundBlocks found;
+    QStringList files;
+    const QString file = parser.value(QStringLiteral("plugin"));
+    const QString language = parser.value(QStringLiteral("lang"));
+    if (file.isEmpty()) {
+        const QString problem = Discovery::foldersProblem();
+        if (!problem.isEmpty()) {
+            printError(problem);
+            found.failure = ExitUsage;
+            return found;
+        }
+        QStringList skipped;
+        files = Discovery::candidates(&skipped);
+        if (parser.isSet(QStringLiteral("verbose")) && useCache) {
+            for (const QString &reason : qAsConst(skipped))
+                printError(QStringLiteral("skipped ") + reason);
+        }
+    } else {
+        files = QStringList{file};
+    }
+
+    // Said here, once, before any child runs; each child installs the catalogues again.
+    if (useCache) {
+        Catalogues catalogues;
+        QString error;
+        QStringList untranslated;
+        if (!catalogues.install(language, files, &error, &untranslated, isMarkdown(parser))) {
+            printError(QStringLiteral("--lang: ") + error);
+            found.failure = ExitUsage;
+            return found;
+        }
+        for (const QString &path : qAsConst(untranslated))
+            printError(QStringLiteral("%1: no catalogue for the language %2")
+                               .arg(path, quoted(language)));
+    }
+
+    if (!file.isEmpty() && !probe) {
+        BlockPlugin plugin;
+        plugin.file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        found.plugins.append(plugin);
+        return found;
+    }
+    found.plugins = Probe::probeAll(files,
+                                    language,
+                                    parser.value(QStringLiteral("timeout")).toInt(),
+                                    &found.errors,
+                                    useCache);
+    const QStringList duplicates = duplicateWarnings(found.plugins);
+    for (const QString &warning : duplicates)
+        printError(QStringLiteral("warning: ") + warning);
+    return found;
+}
+
+BlockChild::BlockChild(const QCommandLineParser &parser, const BlockPlugin &plugin)
+    : m_parser(parser)
+    , m_plugin(plugin)
+{}
+
+void BlockChild::setProgress(int fd)
+{
+    m_progress = fd;
+    m_arguments << QStringLiteral("--progress") << QString::number(fd);
+}
+
+ChildProcess *BlockChild::prepare()
+{
+    // What fbdview adds goes before the user's command line, which may end in "--"; a
+    // --plugin of the user's names the same file as the one chosen.
+    QStringList arguments{QStringLiteral("__run"), QStringLiteral("--plugin"), m_plugin.file};
+    if (!m_plugin.typeKey.isEmpty())
+        arguments << QStringLiteral("--expect-type") << m_plugin.typeKey;
+    arguments += m_arguments;
+    arguments += commandLine().mid(1);
+    m_child = std::make_unique<ChildProcess>(arguments,
+                                             m_parser.value(QStringLiteral("timeout")).toInt(),
+                                             [this](const Frame &frame) { return take(frame); });
+    if (m_input >= 0)
+        m_child->setInput(m_input);
+    if (m_progress >= 0)
+        m_child->setInherited(m_progress);
+    return m_child.get();
+}
+
+bool BlockChild::take(const Frame &frame)
+{
+    if (frame.kind == "out") {
+        m_lineBreaks += frame.payload.count('\n');
+        if (m_sink)
+            return m_sink(frame.payload);
+        printBytes(frame.payload);
+        return flushOutput();
+    }
+    if (frame.kind == "file") {
+        const int newline = frame.payload.indexOf('\n');
+        const QString name = QString::fromUtf8(frame.payload.left(newline));
+        if (newline < 0 || !isPlainName(name) || m_folder.isEmpty()) {
+            printError(QStringLiteral("%1: the child sent a file without a name of its own")
+                               .arg(m_plugin.file));
+            return false;
+        }
+        const QString path = QDir(m_folder).filePath(name);
+        QString error;
+        if (!writeFile(path, frame.payload.mid(newline + 1), &error)) {
+            printError(error);
+            return false;
+        }
+        printLine(QDir::toNativeSeparators(path));
+        return flushOutput();
+    }
+    if (frame.kind == "stale") {
+        m_stale = true;
+    } else if (frame.kind == "count") {
+        const QList<QByteArray> counts = frame.payload.split(' ');
+        m_toldLines = counts.value(0).toLongLong();
+        m_toldAnswers = counts.value(1).toLongLong();
+    }
+    return true;
+}
+
+int BlockChild::result()
+{
+    const ChildOutcome &outcome = m_child->outcome();
+    if (outcome.ok() && !m_stale)
+        return outcome.result == ExitOk || outcome.result == ExitFindings ? outcome.result
+                                                                          : ExitUsage;
+    if (m_stale) {
+        printError(QStringLiteral("%1: the file holds another block than it did when it was "
+                                  "probed; run again")
+                           .arg(m_plugin.file));
+        return ExitUsage;
+    }
+    if (outcome.kind == ChildOutcome::Stopped)
+        return ExitUsage;
+    QString where = outcome.step == QLatin1String("exit") ? QStringLiteral("as its process ended")
+                    : outcome.step.isEmpty()              ? QStringLiteral("before loading")
+                                                          : QStringLiteral("in ") + outcome.step;
+    qint64 line = 0;
+    if (m_progress >= 0 && ::pread(m_progress, &line, sizeof line, 0) == sizeof line && line > 0)
+        where += QStringLiteral(" at line %1").arg(line);
+    printError(QStringLiteral("%1: %2 (%3)")
+                       .arg(m_plugin.file,
+                            outcome.reason(m_parser.value(QStringLiteral("timeout")).toInt()),
+                            where));
+    return ExitUsage;
+}
+
+int runOnBlock(const QCommandLineParser &parser, const ParentWork &work)
+{
+    // A file given with --plugin is probed only when the type key it holds is asked for.
+    const bool probe = parser.value(QStringLiteral("plugin")).isEmpty()
+                       || parser.isSet(QStringLiteral("type"));
+    for (bool useCache : {true, false}) {
+        const FoundBlocks found = findBlocks(parser, probe, useCache);
+        if (found.failure >= 0)
+            return found.failure;
+        for (const QString &error : found.errors)
+            printError(QStringLiteral("skipped ") + error);
+        BlockPlugin plugin;
+        QString error;
+        if (!choosePlugin(found.plugins,
+                          parser.value(QStringLiteral("type")),
+                          Discovery::searched(),
+                          &plugin,
+                          &error)) {
+            printError(error);
+            return ExitUsage;
+        }
+        // A cache that was wrong costs a probe, never a wrong block.
+        const bool retry = plugin.cached && useCache;
+        bool stale = false;
+        int result = ExitUsage;
+        if (work) {
+            result = work(plugin, retry, &stale);
+        } else {
+            BlockChild child(parser, plugin);
+            child.setFolder(parser.value(QStringLiteral("out")));
+            child.prepare()->run();
+            stale = child.stale() && retry;
+            if (!stale)
+                result = child.result();
+        }
+        if (!stale)
+            return result;
+    }
+    return ExitUsage;
+}
+
+int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work)
+{
+    ChildChannel channel;
+    const QString file = parser.value(QStringLiteral("plugin"));
+    Catalogues catalogues;
+    QString ignored;
+    catalogues.install(
+            parser.value(QStringLiteral("lang")), {file}, &ignored, nullptr, isMarkdown(parser));
+
+    channel.begin(QStringLiteral("load"));
+    QPluginLoader loader;
+    LoadedPlugin plugin;
+    QString error;
+    if (!loadPlugin(&loader, file, &plugin, &error)) {
+        printError(error);
+        channel.finish(ExitUsage);
+        return ExitOk;
+    }
+    const QString expected = parser.value(QStringLiteral("expect-type"));
+    if (!expected.isEmpty() && plugin.typeKey != expected) {
+        channel.send("stale", plugin.typeKey);
+        channel.finish(ExitUsage);
+        return ExitOk;
+    }
+    channel.beginUntimed(command);
+    const int result = work(parser, plugin, &channel);
+    flushOutput();
+    channel.finish(result);
+    return ExitOk;
+}
+
+void setProgressLine(qint64 line)
+{
+    if (g_progress)
+        *g_progress = line;
+}
+
+bool mapProgress(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("progress")))
+        return false;
+    void *page = ::mmap(nullptr,
+                        sizeof(qint64),
+                        PROT_READ | PROT_WRITE,
+                        MAP_SHARED,
+                        parser.value(QStringLiteral("progress")).toInt(),
+                        0);
+    if (page == MAP_FAILED)
+        return false;
+    g_progress = static_cast<volatile qint64 *>(page);
+    return true;
+}

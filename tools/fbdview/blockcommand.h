@@ -1,0 +1,110 @@
+#pragma once
+
+#include "blockplugin.h"
+#include "childprocess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QCommandLineParser;
+struct LoadedPlugin;
+
+// The two sides of a command that works on blocks. The process that owns the output finds
+// the plug-ins, chooses, and runs the command on a block in a child; the child loads the
+// plug-in and runs the command's own code on it, sending what it prints over its channel.
+
+// The user's command line, which the children run the command from.
+void setCommandLine(const QStringList &arguments);
+
+struct FoundBlocks
+{
+    QVector<BlockPlugin> plugins;
+    // Why each file that could not be used was skipped.
+    QStringList errors;
+    // Set when the command cannot go on; it has been told.
+    int failure = -1;
+};
+
+// The block plug-ins for the command line: the file of --plugin (probed only when probe is
+// set), else those a search finds, probed in children; what was skipped is told.
+FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCache = true);
+
+// One run of the command line's command on plugin in a child.
+class BlockChild
+{
+public:
+    BlockChild(const QCommandLineParser &parser, const BlockPlugin &plugin);
+
+    // More arguments for the child, such as the lines that a worker checks.
+    void addArguments(const QStringList &arguments) { m_arguments += arguments; }
+    // The child's standard input; it reads nothing without.
+    void setInput(int fd) { m_input = fd; }
+    // A memory page the child keeps the line it is at in, for a message if it ends early.
+    void setProgress(int fd);
+    // What the child prints goes to sink instead of standard output; the sink returns false,
+    // once it has told why, when it cannot take it.
+    void setSink(std::function<bool(const QByteArray &bytes)> sink) { m_sink = std::move(sink); }
+    // What the child prints is kept in captured.
+    void capture(QByteArray *captured)
+    {
+        setSink([captured](const QByteArray &bytes) {
+            captured->append(bytes);
+            return true;
+        });
+    }
+    // Files the child sends are written into folder, and their names printed.
+    void setFolder(const QString &folder) { m_folder = folder; }
+
+    // The child, to run alone or among others (see ChildProcess::runAll()).
+    ChildProcess *prepare();
+    // The exit code the child finished with once it has ended, or ExitUsage, told, when it
+    // did not finish.
+    int result();
+
+    // Whether the child found the file to hold another block than the probe said.
+    bool stale() const { return m_stale; }
+    // The line breaks of what the child printed, and how many answers it said it gave.
+    qint64 lineBreaks() const { return m_lineBreaks; }
+    qint64 toldAnswers() const { return m_toldAnswers; }
+    qint64 toldLines() const { return m_toldLines; }
+
+private:
+    bool take(const Frame &frame);
+
+    const QCommandLineParser &m_parser;
+    BlockPlugin m_plugin;
+    QStringList m_arguments;
+    int m_input = -1;
+    int m_progress = -1;
+    std::function<bool(const QByteArray &)> m_sink;
+    QString m_folder;
+    std::unique_ptr<ChildProcess> m_child;
+    bool m_stale = false;
+    qint64 m_lineBreaks = 0;
+    qint64 m_toldAnswers = -1;
+    qint64 m_toldLines = -1;
+};
+
+// The parent's work on the block chosen; it sets stale, and tells nothing, when a child found
+// the file changed and retry allows another try.
+using ParentWork = std::function<int(const BlockPlugin &plugin, bool retry, bool *stale)>;
+
+// Runs the command line's command on the one block that it asks for: in one child by
+// default, the parent's side of describe, check --set, edit and render; else by work.
+int runOnBlock(const QCommandLineParser &parser, const ParentWork &work = ParentWork());
+
+// The child's side: loads the plug-in of --plugin and runs the command on it. run is the
+// command's own code; it prints, and tells the parent through channel.
+using ChildWork = int (*)(const QCommandLineParser &parser,
+                          const LoadedPlugin &plugin,
+                          ChildChannel *channel);
+int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work);
+
+// The line a batch child is at, kept in the page of the progress descriptor.
+void setProgressLine(qint64 line);
+// The page for it in a child; false when the parent gave none.
+bool mapProgress(const QCommandLineParser &parser);

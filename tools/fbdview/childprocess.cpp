@@ -1,0 +1,444 @@
+#include "childprocess.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+// A step begins with "begin" (with the deadline) or "untimed" (without); "finish" ends the
+// last one and carries the exit code.
+const QByteArray kBegin = QByteArrayLiteral("begin");
+const QByteArray kUntimed = QByteArrayLiteral("untimed");
+const QByteArray kFinish = QByteArrayLiteral("finish");
+const QByteArray kOut = QByteArrayLiteral("out");
+const QByteArray kFile = QByteArrayLiteral("file");
+constexpr int kLongestKind = 16;
+// "<kind> <length>\n" is never longer than this.
+constexpr int kLongestHeader = kLongestKind + 1 + 10 + 1;
+// Output leaves the child in frames of about this size, or sooner when it is flushed.
+constexpr int kOutFrame = 64 * 1024;
+
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return QStringLiteral("segmentation fault");
+    case SIGBUS:
+        return QStringLiteral("bus error");
+    case SIGFPE:
+        return QStringLiteral("arithmetic error");
+    case SIGILL:
+        return QStringLiteral("illegal instruction");
+    case SIGABRT:
+        return QStringLiteral("aborted");
+    case SIGKILL:
+        return QStringLiteral("killed");
+    case SIGTERM:
+        return QStringLiteral("terminated");
+    default:
+        return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+bool isKind(const QByteArray &kind)
+{
+    if (kind.isEmpty() || kind.size() > kLongestKind)
+        return false;
+    for (const char c : kind) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
+QByteArray frameBytes(const QByteArray &kind, const QByteArray &payload)
+{
+    return kind + ' ' + QByteArray::number(payload.size()) + '\n' + payload;
+}
+} // namespace
+
+void FrameReader::feed(const QByteArray &bytes)
+{
+    if (m_broken)
+        return;
+    // What was taken is dropped once it is most of the buffer, so that it stays small.
+    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    m_buffer.append(bytes);
+}
+
+bool FrameReader::next(Frame *frame)
+{
+    if (m_broken || m_pos >= m_buffer.size())
+        return false;
+    const qsizetype available = m_buffer.size() - m_pos;
+    const char *start = m_buffer.constData() + m_pos;
+    const auto *newline = static_cast<const char *>(
+            std::memchr(start, '\n', size_t(qMin<qsizetype>(available, kLongestHeader))));
+    if (!newline) {
+        m_broken = available >= kLongestHeader;
+        return false;
+    }
+    const QByteArray header(start, int(newline - start));
+    const int space = header.indexOf(' ');
+    const QByteArray kind = header.left(space);
+    const QByteArray length = space < 0 ? QByteArray() : header.mid(space + 1);
+    bool isNumber = !length.isEmpty() && length.size() <= 10;
+    for (const char c : length)
+        isNumber = isNumber && c >= '0' && c <= '9';
+    const qint64 size = isNumber ? length.toLongLong() : -1;
+    if (!isKind(kind) || size < 0 || size > kMaxPayload) {
+        m_broken = true;
+        return false;
+    }
+    const qsizetype headerSize = header.size() + 1;
+    if (available - headerSize < size)
+        return false;
+    frame->kind = kind;
+    frame->payload = m_buffer.mid(m_pos + headerSize, int(size));
+    m_pos += headerSize + size;
+    return true;
+}
+
+namespace {
+ChildChannel *g_channel = nullptr;
+
+// A plug-in that calls exit() still lets out what was printed before: answers already made.
+void flushAtExit()
+{
+    if (g_channel)
+        g_channel->flush();
+}
+} // namespace
+
+ChildChannel::ChildChannel()
+{
+    // A fault of the plug-in ends the child the plain way, so that the parent sees the signal,
+    // whatever handler a sanitizer or the plug-in would put there.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, SIG_DFL);
+    // Keep the pipe to the parent for the messages; the plug-in's printing goes to stderr.
+    std::fflush(stdout);
+    m_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    setOutputSink(this);
+    g_channel = this;
+    static const bool registered = std::atexit(flushAtExit) == 0;
+    Q_UNUSED(registered);
+}
+
+ChildChannel::~ChildChannel()
+{
+    g_channel = nullptr;
+    setOutputSink(nullptr);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void ChildChannel::begin(const QString &step)
+{
+    send(kBegin, step);
+}
+
+void ChildChannel::beginUntimed(const QString &step)
+{
+    send(kUntimed, step);
+}
+
+void ChildChannel::send(const QByteArray &kind, const QByteArray &payload)
+{
+    // In the order they were made: what was printed first goes first.
+    flush();
+    writeFrame(kind, payload);
+}
+
+void ChildChannel::sendFile(const QString &name, const QByteArray &bytes)
+{
+    send(kFile, name.toUtf8() + '\n' + bytes);
+}
+
+void ChildChannel::finish(int exitCode)
+{
+    send(kFinish, QByteArray::number(exitCode));
+}
+
+void ChildChannel::write(const QByteArray &bytes)
+{
+    m_out.append(bytes);
+    if (m_out.size() >= kOutFrame)
+        flush();
+}
+
+bool ChildChannel::flush()
+{
+    if (!m_out.isEmpty()) {
+        writeFrame(kOut, m_out);
+        m_out.clear();
+    }
+    return true;
+}
+
+void ChildChannel::writeFrame(const QByteArray &kind, const QByteArray &payload)
+{
+    const QByteArray frame = frameBytes(kind, payload);
+    const char *data = frame.constData();
+    qsizetype left = frame.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            // The parent is gone; nobody is left to tell.
+            ::_exit(ExitUsage);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+QString ChildOutcome::reason(int timeoutSeconds) const
+{
+    switch (kind) {
+    case Finished:
+        return QString();
+    case Exited:
+        return step == QLatin1String("exit")
+                       ? QStringLiteral("the process ended with the code %1").arg(code)
+                       : QStringLiteral("called exit(%1)").arg(code);
+    case Crashed:
+        return QStringLiteral("crashed (%1)").arg(signalName(code));
+    case TimedOut:
+        return QStringLiteral("did not return within %1 s").arg(timeoutSeconds);
+    case Garbled:
+        return QStringLiteral("sent what is not a message of fbdview's");
+    case Stopped:
+        return QStringLiteral("was stopped");
+    case NotStarted:
+        break;
+    }
+    return QStringLiteral("could not run a child process of fbdview");
+}
+
+namespace {
+// Sets the child up between fork and exec: its input, the descriptors it inherits, and its
+// end together with the parent's, however the parent ends.
+class ForkedProcess : public QProcess
+{
+public:
+    ForkedProcess()
+        : m_parent(::getpid())
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        setChildProcessModifier([this] { prepareChild(); });
+#endif
+    }
+
+    int input = -1;
+    QVector<int> inherited;
+
+protected:
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    void setupChildProcess() override
+    {
+        prepareChild();
+    }
+#endif
+
+private:
+    // Only async-signal-safe calls: this runs in the child of a fork.
+    void prepareChild()
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != m_parent)
+            ::_exit(ExitUsage);
+        if (input >= 0)
+            ::dup2(input, STDIN_FILENO);
+        for (const int fd : qAsConst(inherited))
+            ::fcntl(fd, F_SETFD, 0);
+    }
+
+    pid_t m_parent;
+};
+} // namespace
+
+class ChildProcessPrivate
+{
+public:
+    QStringList arguments;
+    int timeoutSeconds = 0;
+    ChildProcess::Handler handler;
+    ForkedProcess process;
+    FrameReader reader;
+    QTimer deadline;
+    ChildOutcome outcome;
+    bool finished = false;
+    bool done = false;
+    ChildOutcome::Kind forced = ChildOutcome::Finished;
+    std::function<void()> onDone;
+
+    void start();
+    void read();
+    void stop(ChildOutcome::Kind kind);
+    void end();
+    void restartDeadline()
+    {
+        if (timeoutSeconds > 0)
+            deadline.start(timeoutSeconds * 1000);
+    }
+};
+
+void ChildProcessPrivate::start()
+{
+    deadline.setSingleShot(true);
+    QObject::connect(
+            &deadline, &QTimer::timeout, &process, [this] { stop(ChildOutcome::TimedOut); });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] { read(); });
+    QObject::connect(&process,
+                     QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                     &process,
+                     [this] { end(); });
+    QObject::connect(
+            &process, &QProcess::errorOccurred, &process, [this](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart && !done) {
+                    outcome.kind = ChildOutcome::NotStarted;
+                    done = true;
+                    if (onDone)
+                        onDone();
+                }
+            });
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardInputFile(QProcess::nullDevice());
+    restartDeadline();
+    process.start(QCoreApplication::applicationFilePath(), arguments, QIODevice::ReadOnly);
+}
+
+void ChildProcessPrivate::read()
+{
+    reader.feed(process.readAllStandardOutput());
+    Frame frame;
+    while (forced == ChildOutcome::Finished && reader.next(&frame)) {
+        if (frame.kind == kBegin) {
+            outcome.step = QString::fromUtf8(frame.payload);
+            restartDeadline();
+        } else if (frame.kind == kUntimed) {
+            outcome.step = QString::fromUtf8(frame.payload);
+            deadline.stop();
+        } else if (frame.kind == kFinish) {
+            finished = true;
+            outcome.result = frame.payload.toInt();
+            outcome.step = QStringLiteral("exit");
+            restartDeadline();
+        } else if (!handler(frame)) {
+            stop(ChildOutcome::Stopped);
+        }
+    }
+    if (reader.broken())
+        stop(ChildOutcome::Garbled);
+}
+
+void ChildProcessPrivate::stop(ChildOutcome::Kind kind)
+{
+    if (forced != ChildOutcome::Finished || done)
+        return;
+    forced = kind;
+    process.kill();
+}
+
+void ChildProcessPrivate::end()
+{
+    if (done)
+        return;
+    read();
+    deadline.stop();
+    outcome.code = process.exitCode();
+    if (forced != ChildOutcome::Finished)
+        outcome.kind = forced;
+    else if (process.exitStatus() == QProcess::CrashExit)
+        outcome.kind = ChildOutcome::Crashed;
+    else if (finished && !reader.pending() && process.exitCode() == 0)
+        outcome.kind = ChildOutcome::Finished;
+    else
+        outcome.kind = ChildOutcome::Exited;
+    done = true;
+    if (onDone)
+        onDone();
+}
+
+ChildProcess::ChildProcess(const QStringList &arguments, int timeoutSeconds, Handler handler)
+    : d(std::make_unique<ChildProcessPrivate>())
+{
+    d->arguments = arguments;
+    d->timeoutSeconds = timeoutSeconds;
+    d->handler = std::move(handler);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (d->process.state() != QProcess::NotRunning) {
+        d->process.kill();
+        d->process.waitForFinished(-1);
+    }
+    if (d->process.input >= 0)
+        ::close(d->process.input);
+}
+
+void ChildProcess::setInput(int fd)
+{
+    // A copy above the standard streams, which the child's own setup takes over first.
+    if (d->process.input >= 0)
+        ::close(d->process.input);
+    d->process.input = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+void ChildProcess::setInherited(int fd)
+{
+    d->process.inherited.append(fd);
+}
+
+ChildOutcome ChildProcess::run()
+{
+    runAll({this}, 1);
+    return d->outcome;
+}
+
+const ChildOutcome &ChildProcess::outcome() const
+{
+    return d->outcome;
+}
+
+void ChildProcess::runAll(const QVector<ChildProcess *> &children, int parallel)
+{
+    QEventLoop loop;
+    int next = 0;
+    int running = 0;
+    std::function<void()> startMore = [&] {
+        while (running < qMax(1, parallel) && next < children.size()) {
+            ChildProcessPrivate *child = children.at(next++)->d.get();
+            ++running;
+            child->onDone = [&] {
+                --running;
+                // Started from the loop, not from within the finished child's signal.
+                QTimer::singleShot(0, &loop, [&] { startMore(); });
+            };
+            child->start();
+        }
+        if (running == 0 && next == children.size())
+            loop.quit();
+    };
+    startMore();
+    if (running > 0)
+        loop.exec();
+    for (ChildProcess *child : children)
+        child->d->onDone = nullptr;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "output.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// Plug-in code never runs in the process that owns the output, the files and the exit
+// status. It runs in child processes: fbdview runs itself with an internal command, and the
+// child reports over a channel of fbdview's own, the pipe that was its standard output; the
+// child's standard output goes to standard error. A crash, an exit, a hang past the deadline
+// or a fault while the child ends becomes an outcome naming the step, never fbdview's own end.
+
+// One message on the channel: "<kind> <length>\n" and that many bytes.
+struct Frame
+{
+    QByteArray kind;
+    QByteArray payload;
+};
+
+// Takes the bytes a child sends apart into frames. What a child sends is foreign: a kind is
+// 1 to 16 letters, a payload at most kMaxPayload bytes, and anything else breaks the stream
+// for good.
+class FrameReader
+{
+public:
+    static constexpr qint64 kMaxPayload = qint64(1) << 30;
+
+    void feed(const QByteArray &bytes);
+    // The next whole frame; false when none is complete yet, or the stream is broken.
+    bool next(Frame *frame);
+    bool broken() const { return m_broken; }
+    // Whether bytes of a frame not yet complete are waiting.
+    bool pending() const { return m_pos < m_buffer.size(); }
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_broken = false;
+};
+
+// The child's side. Everything the child prints goes to the parent as "out" frames.
+class ChildChannel : public OutputSink
+{
+public:
+    ChildChannel();
+    ~ChildChannel() override;
+    ChildChannel(const ChildChannel &) = delete;
+    ChildChannel &operator=(const ChildChannel &) = delete;
+
+    // Names the step that runs from now on; its deadline starts now.
+    void begin(const QString &step);
+    // The same for a step without a deadline: one that waits for a user or for input.
+    void beginUntimed(const QString &step);
+    // One message for the parent.
+    void send(const QByteArray &kind, const QByteArray &payload);
+    void send(const QByteArray &kind, const QString &text) { send(kind, text.toUtf8()); }
+    // A file for the parent to write into the folder it was asked to, by its name there.
+    void sendFile(const QString &name, const QByteArray &bytes);
+    // Everything is done, with this exit code; what follows is the process ending.
+    void finish(int exitCode = ExitOk);
+
+    void write(const QByteArray &bytes) override;
+    bool flush() override;
+
+private:
+    void writeFrame(const QByteArray &kind, const QByteArray &payload);
+
+    int m_fd = -1;
+    QByteArray m_out;
+};
+
+struct ChildOutcome
+{
+    enum Kind {
+        // Sent finish() and ended with the code 0.
+        Finished,
+        // Ended by itself without finishing, or after finishing with another code.
+        Exited,
+        // Killed by a signal.
+        Crashed,
+        // A step ran past the deadline; the child was killed.
+        TimedOut,
+        // Sent what is not a frame; the child was killed.
+        Garbled,
+        // The parent could not use what the child sent, and told why; the child was killed.
+        Stopped,
+        // The child could not be started at all.
+        NotStarted,
+    };
+    Kind kind = NotStarted;
+    // The exit code, or the signal for Crashed.
+    int code = 0;
+    // The exit code the child finished with.
+    int result = ExitOk;
+    // The step that was running when the child ended; "exit" after finish().
+    QString step;
+
+    bool ok() const { return kind == Finished; }
+    // What happened, for a message: "crashed (segmentation fault)", "called exit(0)", ...
+    QString reason(int timeoutSeconds) const;
+};
+
+class ChildProcessPrivate;
+
+// The parent's side: one run of fbdview with internal arguments.
+class ChildProcess
+{
+public:
+    // Takes each frame the child sends but those of the steps; returns false to stop the
+    // child, once it has told why.
+    using Handler = std::function<bool(const Frame &frame)>;
+
+    // A timeout of 0 gives the steps no deadline.
+    ChildProcess(const QStringList &arguments, int timeoutSeconds, Handler handler);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // The child reads fd as its standard input; without, it reads nothing.
+    void setInput(int fd);
+    // The child inherits fd under its own number.
+    void setInherited(int fd);
+
+    ChildOutcome run();
+    // Runs the children, at most parallel of them at once.
+    static void runAll(const QVector<ChildProcess *> &children, int parallel);
+    const ChildOutcome &outcome() const;
+
+private:
+    std::unique_ptr<ChildProcessPrivate> d;
+};

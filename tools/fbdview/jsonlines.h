@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// JSON Lines as fbdview reads them: lines of bounded length, and the one thing about a line
+// that Qt's JSON reader does not tell.
+
+// Reads some bytes of fd into data: at offset when it is not negative (the descriptor's own
+// position stays, so that processes sharing it do not disturb each other), else where it
+// stands, waiting when the input was opened without blocking. The count read, 0 at the end,
+// or -1 with the reason in error.
+qint64 readInput(int fd, char *data, qint64 size, qint64 offset, QString *error);
+
+// Reads lines from a file descriptor with a fixed buffer, so that no line, however long,
+// is held in memory beyond the limit. A line past the limit is passed over up to its newline
+// and reported as too long; the last line counts even without a newline.
+class LineReader
+{
+public:
+    enum Result {
+        Line,
+        TooLong,
+        End,
+        Error,
+    };
+
+    // Reads at most limit bytes of fd when limit is not negative, from offset start on when
+    // that is not negative (see readInput()).
+    LineReader(int fd, qint64 maxLineBytes, qint64 limit = -1, qint64 start = -1);
+
+    // The next line, without its line break.
+    Result next(QByteArray *line);
+    // Whether input is waiting in the buffer, so that next() returns without reading more.
+    bool hasBuffered() const { return m_pos < m_end; }
+    // What went wrong after Error.
+    QString errorString() const { return m_error; }
+
+private:
+    // Reads more into the buffer; false at the end of the input or on an error.
+    bool fill();
+
+    int m_fd;
+    qint64 m_maxLineBytes;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;
+    bool m_atEnd = false;
+    qint64 m_left;
+    qint64 m_offset;
+    QString m_error;
+};
+
+// Whether a key appears twice in one object of a JSON text, anywhere in it, as Qt's reader
+// would read the keys; the first such key goes to key. Reads only as much structure as that
+// needs: the text may be invalid JSON.
+bool findDuplicateKey(const QByteArray &json, QString *key);

@@ -1,0 +1,38 @@
+#include "list.h"
+
+#include "blockcommand.h"
+#include "discovery.h"
+#include "output.h"
+
+#include <QCommandLineParser>
+
+int listCommand(const QCommandLineParser &parser)
+{
+    const FoundBlocks found = findBlocks(parser, true);
+    if (found.failure >= 0)
+        return found.failure;
+    const QString type = parser.value(QStringLiteral("type"));
+    bool listed = false;
+    for (const BlockPlugin &plugin : found.plugins) {
+        if (!type.isEmpty() && plugin.typeKey != type)
+            continue;
+        // What a plug-in says stays in its field and its line.
+        printLine(QStringList{fieldText(plugin.file),
+                              fieldText(plugin.className),
+                              fieldText(plugin.typeKey),
+                              fieldText(plugin.displayName)}
+                          .join(QLatin1Char('\t')));
+        listed = true;
+    }
+    for (const QString &error : found.errors)
+        printError(QStringLiteral("skipped ") + error);
+    if (!listed) {
+        const QString searched = Discovery::searched();
+        printError(type.isEmpty() ? QStringLiteral("no usable block plug-in in %1").arg(searched)
+                                  : QStringLiteral("no usable block of the type %1 in %2")
+                                            .arg(quoted(type), searched));
+        return ExitUsage;
+    }
+    // Something is listed, but a plug-in that a host would come across cannot be used.
+    return found.errors.isEmpty() ? ExitOk : ExitFindings;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "blockplugin.h"
+
+#include <QJsonObject>
+#include <QStringList>
+#include <QVector>
+
+// What each block plug-in found says about itself, learnt in child processes: the one place
+// that knows isolation, the probe cache and the catalogues together.
+namespace Probe {
+// Probes each file in a child process, in the language given, side by side, at most as many
+// at once as there are cores; a file the probe cache knows unchanged is not probed again,
+// unless useCache is false; what the probes find renews the cache either way. A file that does not
+// load, or whose probe crashes, exits, or takes longer than timeoutSeconds in a step, is described
+// in errors. The plug-ins come in file order.
+QVector<BlockPlugin> probeAll(const QStringList &files,
+                              const QString &language,
+                              int timeoutSeconds,
+                              QStringList *errors,
+                              bool useCache = true);
+// The child's side for one file.
+int probeChild(const QString &file, const QString &language);
+
+// The cache's view of a probe: the key of a file in a language, the entry that a probe of it
+// leaves, given the files the child mapped, and whether an entry still holds for the file as
+// it is now, with what it says.
+QString cacheKey(const QString &file, const QString &language);
+QJsonObject cacheEntry(const BlockPlugin &plugin,
+                       const QString &fileStamp,
+                       const QString &language,
+                       const QStringList &dependencies);
+bool cacheEntryHolds(const QJsonObject &entry,
+                     const QString &file,
+                     const QString &language,
+                     BlockPlugin *plugin);
+} // namespace Probe
