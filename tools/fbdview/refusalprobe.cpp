@@ -123,6 +123,34 @@ QString listOf(const QStringList &items)
     return items.join(QStringLiteral(", "));
 }
 
+// The values written, grouped by what became of them, in the order first met.
+class Outcomes
+{
+public:
+    void add(const QString &outcome, const QString &value)
+    {
+        for (auto &group : m_groups) {
+            if (group.first == outcome) {
+                group.second.append(value);
+                return;
+            }
+        }
+        m_groups.append({outcome, {value}});
+    }
+    bool isEmpty() const { return m_groups.isEmpty(); }
+    // "writing 1, 2 kept 0 and sent no message, writing 3 ..."
+    QString text() const
+    {
+        QStringList parts;
+        for (const auto &group : m_groups)
+            parts.append(QStringLiteral("writing %1 %2").arg(listOf(group.second), group.first));
+        return listOf(parts);
+    }
+
+private:
+    QVector<QPair<QString, QStringList>> m_groups;
+};
+
 Finding probe(CBlock *block, const QMetaProperty &property, QStringList *messages)
 {
     const QString name = QString::fromUtf8(property.name());
@@ -137,9 +165,9 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
                                "numbers and texts")
                         .arg(QString::fromUtf8(property.typeName()))};
 
-    QStringList storedButSent;
-    QStringList silent;
-    QStringList changed;
+    Outcomes storedButSent;
+    Outcomes silent;
+    Outcomes changed;
     QStringList stuck;
     QStringList taken;
     QStringList refused;
@@ -151,14 +179,15 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
         const bool told = !messages->isEmpty();
         const QString written = shown(value);
         if (told && !kept)
-            storedButSent.append(QStringLiteral("writing %1 sent %2 and stored %3")
-                                         .arg(written, quoted(messages->first()), shown(stored)));
+            storedButSent.add(QStringLiteral("sent %1 and stored %2")
+                                      .arg(quoted(messages->first()),
+                                           same(stored, value) ? QStringLiteral("it")
+                                                               : shown(stored)),
+                              written);
         else if (!told && kept && !same(value, original))
-            silent.append(QStringLiteral("writing %1 kept %2 and sent no message")
-                                  .arg(written, shown(original)));
+            silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(original)), written);
         else if (!told && !kept && isInteger(type) && !same(stored, value))
-            changed.append(QStringLiteral("writing %1 stored %2 and sent no message")
-                                   .arg(written, shown(stored)));
+            changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)), written);
         else if (told)
             refused.append(written);
         else
@@ -176,17 +205,17 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
     if (!storedButSent.isEmpty())
         problems.append(QStringLiteral("refused, but stored: %1; a setter that refuses a value "
                                        "sends the message and keeps the value it had")
-                                .arg(listOf(storedButSent)));
+                                .arg(storedButSent.text()));
     if (!silent.isEmpty())
         problems.append(QStringLiteral("refused silently: %1; send "
                                        "signalErrorDisplay(message) when refusing a value, so "
                                        "that the user learns why")
-                                .arg(listOf(silent)));
+                                .arg(silent.text()));
     if (!changed.isEmpty())
         problems.append(QStringLiteral("changed without telling: %1; refuse such a value with "
                                        "signalErrorDisplay(message) and keep the old one, "
                                        "rather than store another")
-                                .arg(listOf(changed)));
+                                .arg(changed.text()));
     if (!stuck.isEmpty())
         problems.append(listOf(stuck));
     if (!problems.isEmpty())
