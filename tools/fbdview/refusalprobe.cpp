@@ -191,7 +191,8 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
         else if (told)
             refused.append(written);
         else
-            taken.append(written);
+            taken.append(same(value, original) ? written + QStringLiteral(" (its value)")
+                                               : written);
 
         if (!kept) {
             property.write(block, original);
