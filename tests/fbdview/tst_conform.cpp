@@ -1,8 +1,8 @@
 #include "fbdviewprocess.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,8 +171,8 @@ void ConformTest::searchPath()
         const QString expected
                 = QStringLiteral("  FAIL type key: \"sample\" is also the type key of %1; ")
                           .arg(folder.filePath(QFileInfo(brokenPlugin(pair.second)).fileName()));
-        const int heading = lineList.indexOf(folder.filePath(
-                QFileInfo(brokenPlugin(pair.first)).fileName()));
+        const int heading
+                = lineList.indexOf(folder.filePath(QFileInfo(brokenPlugin(pair.first)).fileName()));
         QVERIFY(heading >= 0);
         const int next = lineList.indexOf(QRegularExpression(QStringLiteral("^/")), heading + 1);
         const QStringList block = lineList.mid(heading, next < 0 ? -1 : next - heading);
@@ -212,14 +212,14 @@ void ConformTest::typeKeyOfAGivenFile()
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder.path());
-    const FbdviewRun run = runFbdview({QStringLiteral("conform"), brokenPlugin("noiconblock")},
-                                      QByteArray(),
-                                      environment);
+    const FbdviewRun run = runFbdview(
+            {QStringLiteral("conform"), brokenPlugin("noiconblock")}, QByteArray(), environment);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.contains(QStringLiteral("  FAIL type key: \"sample\" is also the type key of "
-                                             "%1; ")
-                                      .arg(folder.filePath(QStringLiteral("libnoeditorkindblock.so")))
-                                      .toUtf8()),
+    QVERIFY2(run.out.contains(
+                     QStringLiteral("  FAIL type key: \"sample\" is also the type key of "
+                                    "%1; ")
+                             .arg(folder.filePath(QStringLiteral("libnoeditorkindblock.so")))
+                             .toUtf8()),
              run.out.constData());
 }
 

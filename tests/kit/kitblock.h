@@ -38,10 +38,7 @@ public:
     }
     QString checkParams() const override { return QString(); }
     void editParam(const QString &) override {}
-    QIcon blockIcon() const override
-    {
-        return QIcon(QStringLiteral(":/icon/%1.png").arg(m_name));
-    }
+    QIcon blockIcon() const override { return QIcon(QStringLiteral(":/icon/%1.png").arg(m_name)); }
 
     int getLevel() const { return m_level; }
     virtual void setLevel(int level)

@@ -1,10 +1,10 @@
 #include "cataloguecheck.h"
 
+#include "blockplugin.h"
 #include "catalogues.h"
 #include "editorgrabber.h"
 #include "output.h"
 #include "parameterwriter.h"
-#include "blockplugin.h"
 
 #include <cblock.h>
 
@@ -176,9 +176,8 @@ QVector<CatalogueFile> findCatalogues(const QString &pluginFile, Findings *misna
     return result;
 }
 
-Finding checkCatalogue(const CatalogueFile &catalogue,
-                       const QVector<BlockText> &texts,
-                       const QString &name)
+Finding
+checkCatalogue(const CatalogueFile &catalogue, const QVector<BlockText> &texts, const QString &name)
 {
     const QString check = QStringLiteral("catalogue ") + QFileInfo(catalogue.path).fileName();
     QTranslator translator;

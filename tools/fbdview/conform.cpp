@@ -89,22 +89,22 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
     }
     if (!clash.key.isEmpty()) {
         failed = true;
-        printFinding(QStringLiteral("FAIL"),
-                     QStringLiteral("type key"),
-                     QStringLiteral("%1 is also the type key of %2; a host keeps one block per "
-                                    "type key, so give each block a key of its own in "
-                                    "blockType()")
-                             .arg(quoted(clash.key),
-                                  QDir::toNativeSeparators(
-                                          clash.others.join(QStringLiteral(", ")))));
+        printFinding(
+                QStringLiteral("FAIL"),
+                QStringLiteral("type key"),
+                QStringLiteral("%1 is also the type key of %2; a host keeps one block per "
+                               "type key, so give each block a key of its own in "
+                               "blockType()")
+                        .arg(quoted(clash.key),
+                             QDir::toNativeSeparators(clash.others.join(QStringLiteral(", ")))));
     }
     if (options.strict && warnings > 0) {
         failed = true;
         printFinding(QStringLiteral("FAIL"),
                      QStringLiteral("strict"),
-                     (warnings == 1 ? QStringLiteral("the warn above counts as a FAIL")
-                                    : QStringLiteral("the %1 warns above count as FAILs")
-                                              .arg(warnings))
+                     (warnings == 1
+                              ? QStringLiteral("the warn above counts as a FAIL")
+                              : QStringLiteral("the %1 warns above count as FAILs").arg(warnings))
                              + QStringLiteral(" under --strict; fix what it says, or check "
                                               "without --strict (fbd_add_conform_test: "
                                               "RELAXED)"));
@@ -124,8 +124,9 @@ int conformFiles(const QStringList &files, const ConformOptions &options)
             = typeKeyClashes(files, options.fromSearch, options.timeoutSeconds);
     int result = ExitOk;
     for (const QString &file : files)
-        result = qMax(result,
-                      conformFile(file, options, clashes.value(QFileInfo(file).absoluteFilePath())));
+        result = qMax(
+                result,
+                conformFile(file, options, clashes.value(QFileInfo(file).absoluteFilePath())));
     return result;
 }
 

@@ -256,8 +256,7 @@ void checkParameters(CBlock *block, FindingSender *findings)
     if (parameters.isEmpty()) {
         // Hosts show only user properties as parameters.
         QStringList others;
-        for (int i = CBlock::staticMetaObject.propertyCount(); i < metaObject->propertyCount();
-             ++i)
+        for (int i = CBlock::staticMetaObject.propertyCount(); i < metaObject->propertyCount(); ++i)
             others.append(QString::fromUtf8(metaObject->property(i).name()));
         if (others.isEmpty())
             findings->ok(QStringLiteral("parameters"),

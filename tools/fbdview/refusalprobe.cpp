@@ -34,8 +34,7 @@ bool isInteger(int type)
     }
 }
 
-template<typename T>
-QVariantList integers(const QVariant &current)
+template<typename T> QVariantList integers(const QVariant &current)
 {
     QVariantList values{QVariant::fromValue(std::numeric_limits<T>::min())};
     if (std::numeric_limits<T>::is_signed)
@@ -47,8 +46,7 @@ QVariantList integers(const QVariant &current)
     return values;
 }
 
-template<typename T>
-QVariantList floatingPoint(const QVariant &current)
+template<typename T> QVariantList floatingPoint(const QVariant &current)
 {
     return {QVariant::fromValue(std::numeric_limits<T>::lowest()),
             QVariant::fromValue(T(-1)),
@@ -179,15 +177,16 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
         const bool told = !messages->isEmpty();
         const QString written = shown(value);
         if (told && !kept)
-            storedButSent.add(QStringLiteral("sent %1 and stored %2")
-                                      .arg(quoted(messages->first()),
-                                           same(stored, value) ? QStringLiteral("it")
-                                                               : shown(stored)),
-                              written);
+            storedButSent.add(
+                    QStringLiteral("sent %1 and stored %2")
+                            .arg(quoted(messages->first()),
+                                 same(stored, value) ? QStringLiteral("it") : shown(stored)),
+                    written);
         else if (!told && kept && !same(value, original))
             silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(original)), written);
         else if (!told && !kept && isInteger(type) && !same(stored, value))
-            changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)), written);
+            changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)),
+                        written);
         else if (told)
             refused.append(written);
         else
