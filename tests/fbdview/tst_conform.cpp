@@ -134,7 +134,7 @@ void ConformTest::strayEditorKind()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains("warn editor kinds: _ValueEditType_Gain names no user property"),
              run.out.constData());
-    QVERIFY2(run.out.contains("FAIL strict: 1 warn counts as a FAIL under --strict"),
+    QVERIFY2(run.out.contains("FAIL strict: the warn above counts as a FAIL under --strict"),
              run.out.constData());
 }
 

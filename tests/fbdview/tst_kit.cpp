@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void conformTest_data();
     void conformTest();
     void catalogueNamedForNoLanguage();
+    void renderWithoutIcon();
 };
 
 namespace {
@@ -101,8 +103,8 @@ void KitTest::conformTest_data()
                        + plugin("kit_twin_a");
     QTest::newRow("a warning, strict by default")
             << "kit_warning"
-            << "FAIL strict: 1 warn counts as a FAIL under --strict; fix what it says, or check "
-               "without --strict (fbd_add_conform_test: RELAXED)";
+            << "FAIL strict: the warn above counts as a FAIL under --strict; fix what it says, or "
+               "check without --strict (fbd_add_conform_test: RELAXED)";
     QTest::newRow("the same warning, RELAXED") << "kit_relaxed" << QString();
 }
 
@@ -161,6 +163,25 @@ void KitTest::catalogueNamedForNoLanguage()
                      "Qt does not know (QLocale(\"cn\") is the C locale), so no host would ever "
                      "load its catalogue.")),
              qPrintable(configure.output));
+}
+
+void KitTest::renderWithoutIcon()
+{
+    // render says why there is no icon picture, and still pictures the editor.
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const Run render = run(QStringLiteral(SDK_PREFIX "/bin/fbdview"),
+                           {QStringLiteral("render"),
+                            QStringLiteral("--plugin"),
+                            plugin("kit_noicon"),
+                            QStringLiteral("--out"),
+                            out.path()});
+    QCOMPARE(render.exitCode, 1);
+    QVERIFY2(render.output.contains(QStringLiteral(
+                     "fbdview: the block \"kit_noicon\" has no icon to draw: blockIcon() has no "
+                     "picture in any size (-1x-1)")),
+             qPrintable(render.output));
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("kit_noicon-icon.png"))));
 }
 
 QTEST_GUILESS_MAIN(KitTest)
