@@ -159,7 +159,8 @@ void KitTest::catalogueNamedForNoLanguage()
     QVERIFY2(configure.exitCode != 0, qPrintable(configure.output));
     // CMake breaks long messages into lines.
     QVERIFY2(configure.output.simplified().contains(QStringLiteral(
-                     "fbd_add_block(kit_cn): kit_cn_cn.ts is named for the language \"cn\", which "
+                     "fbd_add_block(kit_misnamed): kit_misnamed_cn.ts is named for the language "
+                     "\"cn\", which "
                      "Qt does not know (QLocale(\"cn\") is the C locale), so no host would ever "
                      "load its catalogue.")),
              qPrintable(configure.output));
