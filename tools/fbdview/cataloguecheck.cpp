@@ -62,13 +62,13 @@ bool askedByQt()
     void *frames[kFrames];
     const int count = backtrace(frames, kFrames);
     static const QString program = fileOf(reinterpret_cast<void *>(&askedByQt));
-    for (int i = 0; i < count; ++i) {
-        const QString file = fileOf(frames[i]);
-        if (file == program || isQtCore(file))
-            continue;
-        return isQt(file);
-    }
-    return false;
+    int i = 0;
+    // A sanitizer's backtrace() has frames of its own above this program's.
+    while (i < count && fileOf(frames[i]) != program)
+        ++i;
+    while (i < count && (fileOf(frames[i]) == program || isQtCore(fileOf(frames[i]))))
+        ++i;
+    return i < count && isQt(fileOf(frames[i]));
 }
 
 bool isLanguage(const QString &name)
