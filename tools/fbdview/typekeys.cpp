@@ -9,9 +9,13 @@ QHash<QString, TypeKeyClash>
 typeKeyClashes(const QStringList &files, bool fromSearch, int timeoutSeconds)
 {
     QStringList paths;
-    for (const QString &file : files)
+    QStringList probed;
+    for (const QString &file : files) {
         paths.append(QFileInfo(file).absoluteFilePath());
-    QStringList probed = paths;
+        // One of another Qt fails to load in its own checks; a probe would only say so again.
+        if (Discovery::otherQt(file).isEmpty())
+            probed.append(paths.constLast());
+    }
     if (!fromSearch) {
         const QStringList candidates = Discovery::candidates();
         for (const QString &candidate : candidates) {
