@@ -69,7 +69,7 @@ void CatalogueFilesTest::catalogues()
         QVERIFY(catalogue.open(QIODevice::WriteOnly));
     }
 
-    Findings findings;
+    FindingList findings;
     const QVector<CatalogueFile> found = findCatalogues(plugin, &findings);
     QStringList foundLanguages;
     for (const CatalogueFile &catalogue : found) {

@@ -141,7 +141,7 @@ void showTexts(CBlock *root, bool canCreate)
     }
 }
 
-QVector<CatalogueFile> findCatalogues(const QString &pluginFile, Findings *misnamed)
+QVector<CatalogueFile> findCatalogues(const QString &pluginFile, FindingList *misnamed)
 {
     const QString name = blockName(pluginFile);
     const QString prefix = name + QLatin1Char('_');

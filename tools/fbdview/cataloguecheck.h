@@ -53,7 +53,7 @@ struct CatalogueFile
 // folders Catalogues::folders() names. A file <name>_<x>.qm whose x is no language that Qt
 // knows, and that is no other block's catalogue either, is a FAIL in misnamed: no host ever
 // loads it.
-QVector<CatalogueFile> findCatalogues(const QString &pluginFile, Findings *misnamed);
+QVector<CatalogueFile> findCatalogues(const QString &pluginFile, FindingList *misnamed);
 
 // Loads the catalogue and looks each text up in it, in the text's own context. A text that it
 // does not translate is a FAIL naming the text; so is a file that Qt cannot load.

@@ -33,10 +33,10 @@ const QLatin1String kCatalogueStep(": catalogue ");
 
 // The findings of one file, sent to the parent as they are made, so that a crash later
 // cannot take them along. Steps before the one a run resumes at are done again but not told.
-class FindingSender
+class Findings
 {
 public:
-    explicit FindingSender(ChildChannel *channel)
+    explicit Findings(ChildChannel *channel)
         : m_channel(channel)
     {}
 
@@ -47,9 +47,9 @@ public:
         m_failed = true;
         send("FAIL", check, reason);
     }
-    void add(const Findings &findings)
+    void add(const FindingList &list)
     {
-        for (const Finding &finding : findings) {
+        for (const Finding &finding : list) {
             if (finding.status == Finding::Fail)
                 fail(finding.check, finding.reason);
             else if (finding.status == Finding::Warn)
@@ -108,7 +108,7 @@ QString listOf(const QStringList &items)
     return items.join(QStringLiteral(", "));
 }
 
-bool checkConstructor(const QMetaObject *metaObject, FindingSender *findings)
+bool checkConstructor(const QMetaObject *metaObject, Findings *findings)
 {
     const QString className = QString::fromUtf8(metaObject->className());
     bool hidden = false;
@@ -131,7 +131,7 @@ bool checkConstructor(const QMetaObject *metaObject, FindingSender *findings)
     return false;
 }
 
-void checkNewInstance(CBlock *root, FindingSender *findings)
+void checkNewInstance(CBlock *root, Findings *findings)
 {
     const QString check = QStringLiteral("newInstance");
     QObject *first = root->metaObject()->newInstance();
@@ -179,7 +179,7 @@ void checkNames(CBlock *root,
                 bool canCreate,
                 const DamagedCatalogues &damaged,
                 const std::function<void(const QString &)> &begin,
-                FindingSender *findings)
+                Findings *findings)
 {
     QVector<Sample> samples{{QStringLiteral("root instance"),
                              root->blockType(),
@@ -195,7 +195,7 @@ void checkNames(CBlock *root,
                             block->property("_ShowName").toString()});
         };
         sample(QStringLiteral("source language"));
-        Findings misnamed;
+        FindingList misnamed;
         const QVector<CatalogueFile> catalogueList = findCatalogues(file, &misnamed);
         for (const CatalogueFile &catalogue : catalogueList) {
             if (damaged.paths.contains(catalogue.path))
@@ -249,7 +249,7 @@ void checkNames(CBlock *root,
                              .arg(canCreate ? where : QStringLiteral("the root instance")));
 }
 
-void checkParameters(CBlock *block, FindingSender *findings)
+void checkParameters(CBlock *block, Findings *findings)
 {
     const QMetaObject *metaObject = block->metaObject();
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(metaObject);
@@ -303,7 +303,7 @@ void checkParameters(CBlock *block, FindingSender *findings)
     }
 }
 
-void checkEditorKinds(CBlock *block, FindingSender *findings)
+void checkEditorKinds(CBlock *block, Findings *findings)
 {
     QStringList parameterNames;
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
@@ -336,7 +336,7 @@ void checkEditorKinds(CBlock *block, FindingSender *findings)
                                .arg(listOf(strays)));
 }
 
-void checkPorts(CBlock *block, FindingSender *findings)
+void checkPorts(CBlock *block, Findings *findings)
 {
     QStringList problems;
     QStringList found;
@@ -387,7 +387,7 @@ QVariantList otherValues(const QVariant &value)
     }
 }
 
-void checkIndependence(CBlock *root, FindingSender *findings)
+void checkIndependence(CBlock *root, Findings *findings)
 {
     TestBlock first(root, true);
     TestBlock second(root, true);
@@ -428,7 +428,7 @@ void checkIndependence(CBlock *root, FindingSender *findings)
                              .arg(listOf(tried)));
 }
 
-void checkRewrite(CBlock *block, FindingSender *findings)
+void checkRewrite(CBlock *block, Findings *findings)
 {
     // Disconnected below, before the list goes.
     QStringList messages;
@@ -472,7 +472,7 @@ void checkRewrite(CBlock *block, FindingSender *findings)
         findings->fail(QStringLiteral("rewrite"), listOf(problems));
 }
 
-void checkIcon(CBlock *block, const QString &file, FindingSender *findings)
+void checkIcon(CBlock *block, const QString &file, Findings *findings)
 {
     const QIcon icon = block->blockIcon();
     const QString problem = iconProblem(icon, blockName(file));
@@ -485,7 +485,7 @@ void checkIcon(CBlock *block, const QString &file, FindingSender *findings)
                  QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
 }
 
-void checkCheck(CBlock *block, FindingSender *findings)
+void checkCheck(CBlock *block, Findings *findings)
 {
     const QString check = block->checkParams();
     findings->ok(QStringLiteral("checkParams"),
@@ -499,9 +499,9 @@ void checkCatalogues(const QString &file,
                      const QVector<BlockText> &texts,
                      const DamagedCatalogues &damaged,
                      const std::function<void(const QString &)> &begin,
-                     FindingSender *findings)
+                     Findings *findings)
 {
-    Findings misnamed;
+    FindingList misnamed;
     const QVector<CatalogueFile> catalogueList = findCatalogues(file, &misnamed);
     bool skipping = !damaged.after.isEmpty();
     if (!skipping)
@@ -531,7 +531,7 @@ struct CheckContext
     QString file;
     // Whether the class makes new blocks; learnt by the constructor check.
     bool canCreate;
-    FindingSender *findings;
+    Findings *findings;
     const DamagedCatalogues &damaged;
     // Names the step that runs from now on.
     std::function<void(const QString &)> begin;
@@ -628,7 +628,7 @@ void runChecks(const QString &file,
     // Before any catalogue, so that it sees every text in the block's source language.
     TextRecorder recorder;
     QCoreApplication::installTranslator(&recorder);
-    FindingSender findings(channel);
+    Findings findings(channel);
     // Begins the next step; false when it is one that only runs for what follows.
     auto step = [&](const QString &name) {
         const int index = conformStepIndex(name);

@@ -12,4 +12,4 @@ struct Finding
     QString reason;
 };
 
-using Findings = QVector<Finding>;
+using FindingList = QVector<Finding>;

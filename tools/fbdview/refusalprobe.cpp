@@ -231,7 +231,7 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
 }
 } // namespace
 
-Findings probeRefusals(CBlock *block)
+FindingList probeRefusals(CBlock *block)
 {
     // Disconnected below, before the list goes.
     QStringList messages;
@@ -239,7 +239,7 @@ Findings probeRefusals(CBlock *block)
             block, &CBlock::signalErrorDisplay, block, [list = &messages](const QString &message) {
                 list->append(message);
             });
-    Findings findings;
+    FindingList findings;
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
     for (const QMetaProperty &property : parameters) {
         if (property.isReadable() && property.isWritable())

@@ -10,4 +10,4 @@ class CBlock;
 // current value, sets the value back after each, and finds one "refusals <name>" per
 // parameter: a FAIL for a refusal that stores anyway, one without a message, and an integer
 // stored other than the one written without a message.
-Findings probeRefusals(CBlock *block);
+FindingList probeRefusals(CBlock *block);
