@@ -2,13 +2,14 @@
 #
 #   fbd_add_block(<name> SOURCES <files>... [ICON <png>] [TRANSLATIONS <ts files>...]
 #                 [LUPDATE_SOURCES <files or folders>...])
-#   fbd_add_conform_test(<name>)
+#   fbd_add_conform_test(<name> [RELAXED])
 #
 # LUPDATE_SOURCES names further code whose texts belong in the block's catalogues, such as
 # a library of the block's own dialogs; <name>_lupdate reads it besides SOURCES.
 #
 # <name> is the target, the plug-in file lib<name>.so, the catalogue base name
-# (<name>_<language>.qm, so the .ts files are <name>_<language>.ts) and the icon's resource
+# (<name>_<language>.qm, so the .ts files are <name>_<language>.ts, with a language that
+# QLocale knows, such as en or zh_CN; any other is refused) and the icon's resource
 # path ":/icon/<name>.png". The plug-in is built into lib/fbd/plugins/ and its catalogues
 # into share/fbd/translations/ of the build tree, as they are installed under the prefix.
 #
@@ -37,6 +38,51 @@ if(APPLE)
 else()
     set(_fbd_origin "$ORIGIN")
 endif()
+
+# Sets <out> to those of the languages that QLocale does not know, asking the Qt that blocks
+# are built with. Its answers are kept per Qt version and language.
+function(_fbd_unknown_languages out)
+    set(unknown)
+    set(ask)
+    set(qt_version "${Qt${FbdBlock_QT_MAJOR}Core_VERSION}")
+    foreach(language IN LISTS ARGN)
+        if(NOT DEFINED "_FBD_LANGUAGE_${qt_version}_${language}")
+            list(APPEND ask "${language}")
+        elseif(NOT _FBD_LANGUAGE_${qt_version}_${language})
+            list(APPEND unknown "${language}")
+        endif()
+    endforeach()
+    if(ask AND CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        message(STATUS "Cross-compiling: the names of the catalogues ${ask} are not checked")
+    elseif(ask)
+        # The oldest standard the Qt takes, so that a host's older compiler manages it too.
+        if(FbdBlock_QT_MAJOR EQUAL 5)
+            set(standard 11)
+        else()
+            set(standard 17)
+        endif()
+        try_run(ran compiled "${CMAKE_BINARY_DIR}/CMakeFiles/fbd_languages"
+            "${_fbd_kit_dir}/FbdLanguageCheck.cpp"
+            CXX_STANDARD ${standard}
+            LINK_LIBRARIES Qt${FbdBlock_QT_MAJOR}::Core
+            COMPILE_OUTPUT_VARIABLE compile_output
+            RUN_OUTPUT_VARIABLE known
+            ARGS ${ask})
+        if(NOT compiled OR NOT ran EQUAL 0)
+            message(FATAL_ERROR "could not ask QLocale about the languages ${ask}:\n${compile_output}")
+        endif()
+        string(REPLACE "\n" ";" known "${known}")
+        foreach(language IN LISTS ask)
+            if(language IN_LIST known)
+                set("_FBD_LANGUAGE_${qt_version}_${language}" ON CACHE INTERNAL "")
+            else()
+                set("_FBD_LANGUAGE_${qt_version}_${language}" OFF CACHE INTERNAL "")
+                list(APPEND unknown "${language}")
+            endif()
+        endforeach()
+    endif()
+    set(${out} "${unknown}" PARENT_SCOPE)
+endfunction()
 
 function(fbd_add_block name)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON" "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
@@ -113,16 +159,29 @@ function(fbd_add_block name)
     if(ARG_TRANSLATIONS)
         find_package(Qt${FbdBlock_QT_MAJOR} ${FbdBlock_QT_VERSION} REQUIRED COMPONENTS LinguistTools)
         set(ts_files)
+        set(languages)
         foreach(ts IN LISTS ARG_TRANSLATIONS)
             get_filename_component(ts "${ts}" ABSOLUTE)
             get_filename_component(ts_name "${ts}" NAME_WE)
-            if(NOT ts_name MATCHES "^${name}_[A-Za-z]+(_[A-Za-z]+)?$")
+            if(NOT ts_name MATCHES "^${name}_([A-Za-z]+(_[A-Za-z]+)?)$")
                 message(FATAL_ERROR
                     "fbd_add_block(${name}): ${ts} must be named ${name}_<language>.ts")
             endif()
+            list(APPEND languages "${CMAKE_MATCH_1}")
             set_source_files_properties("${ts}" PROPERTIES
                 OUTPUT_LOCATION "${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_TRANSLATIONSDIR}")
             list(APPEND ts_files "${ts}")
+        endforeach()
+        # A host looks a catalogue up by its language's names, as QTranslator::load does;
+        # under a name that is no language, such as _cn, it is never loaded.
+        _fbd_unknown_languages(unknown ${languages})
+        foreach(language IN LISTS unknown)
+            message(FATAL_ERROR
+                "fbd_add_block(${name}): ${name}_${language}.ts is named for the language "
+                "\"${language}\", which Qt does not know (QLocale(\"${language}\") is the C "
+                "locale), so no host would ever load its catalogue. Name it with an ISO 639 "
+                "language code, and a territory if you need one: ${name}_zh.ts or "
+                "${name}_zh_CN.ts for Chinese, ${name}_en.ts for English.")
         endforeach()
         if(FbdBlock_QT_MAJOR EQUAL 5)
             qt5_add_translation(qm_files ${ts_files})
@@ -150,15 +209,26 @@ function(fbd_add_block name)
     endif()
 endfunction()
 
-# A ctest case <name>_conform that runs fbdview conform on the built plug-in.
+# A ctest case <name>_conform that runs fbdview conform --strict on the built plug-in: a
+# warn fails it as a FAIL does, unless RELAXED is given. The blocks beside it in the plug-in
+# folder of the build tree are its neighbours, for the check that no two share a type key.
 function(fbd_add_conform_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "RELAXED" "" "")
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR
+            "fbd_add_conform_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
     if(NOT TARGET ${name})
         message(FATAL_ERROR "fbd_add_conform_test(${name}): no such target; call fbd_add_block first")
     endif()
+    set(strict --strict)
+    if(ARG_RELAXED)
+        set(strict)
+    endif()
     add_test(NAME ${name}_conform
-        COMMAND FbdBlock::fbdview conform "$<TARGET_FILE:${name}>")
+        COMMAND FbdBlock::fbdview conform ${strict} "$<TARGET_FILE:${name}>")
     set_tests_properties(${name}_conform PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FBD_PLUGIN_PATH=$<TARGET_FILE_DIR:${name}>"
         LABELS "conform"
         TIMEOUT 300)
 endfunction()

@@ -11,7 +11,8 @@ constexpr int kMinLimit = 1;
 constexpr int kMaxLimit = 9999;
 constexpr int kMaxLabelLength = 32;
 
-// Codes of the host's parameter editors: a number box, and a line of text.
+// Editor kinds for the parameters. The host defines what each code means; take the codes
+// from its documentation.
 constexpr int kNumberEditor = 1;
 constexpr int kTextEditor = 2;
 } // namespace

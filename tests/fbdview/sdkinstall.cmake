@@ -1,11 +1,12 @@
 # cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DHOST_SOURCE_DIR=<sdkhost>
 #       -DEXAMPLE_SOURCE_DIR=<example block> -DGENERATOR=<gen> -DCXX_COMPILER=<c++>
-#       -DCTEST=<ctest> [-DCXX_FLAGS=<flags>] -P sdkinstall.cmake
+#       -DCTEST=<ctest> -DKIT_SOURCE_DIR=<kit blocks> [-DCXX_FLAGS=<flags>] -P sdkinstall.cmake
 # Installs the build into a scratch prefix, builds an outside host against it with
 # find_package(FbdBlock), and runs that host and the installed fbdview without any
 # environment. Then builds the example block on the installed kit as its author would, runs
 # its tests (conform among them), installs it into the same prefix, and asks the installed
-# fbdview for both blocks in English.
+# fbdview for both blocks in English. Last, builds the blocks with a mistake each on the
+# installed kit, into <scratch>/kit, for tst_kit to run their conform tests.
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -88,4 +89,7 @@ run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform)
 if(NOT output MATCHES "libpulse_counter.so\n.*language \\(source, en\\)")
     message(FATAL_ERROR "the installed fbdview did not check the example in English:\n${output}")
 endif()
+
+run(${CMAKE_COMMAND} -S "${KIT_SOURCE_DIR}" -B "${WORK_DIR}/kit" ${outside_project})
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/kit")
 message(STATUS "installed, built and ran a host and the example block against ${prefix}")

@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 // fbdview conform: our plug-in keeps the host contract, and each broken plug-in fails the
 // one check that it breaks, with a reason, and no other.
@@ -17,6 +20,7 @@ private Q_SLOTS:
     void strayEditorKind();
     void severalFiles();
     void searchPath();
+    void typeKeyOfAGivenFile();
 };
 
 void ConformTest::conform_data()
@@ -35,7 +39,9 @@ void ConformTest::conform_data()
             << brokenPlugin("noeditorkindblock")
             << "FAIL parameter Gain: no editor kind (_ValueEditType_Gain is not set)";
     QTest::newRow("no icon") << brokenPlugin("noiconblock")
-                             << "FAIL blockIcon: blockIcon() is a null icon";
+                             << "FAIL blockIcon: blockIcon() is a null icon; return "
+                                "QIcon(\":/icon/noiconblock.png\") and give fbd_add_block the "
+                                "picture as ICON";
     QTest::newRow("port of no block") << brokenPlugin("foreignportblock")
                                       << "FAIL ports: the output \"OUT\" belongs to no block";
     QTest::newRow("blocks share state")
@@ -96,8 +102,11 @@ void ConformTest::conform()
                               QStringLiteral("ok ports"),
                               QStringLiteral("ok instances"),
                               QStringLiteral("ok rewrite"),
+                              QStringLiteral("ok refusals DelayTime"),
+                              QStringLiteral("ok refusals Filter"),
                               QStringLiteral("ok blockIcon"),
                               QStringLiteral("ok checkParams"),
+                              QStringLiteral("ok catalogue alarmdelay_en.qm"),
                               QStringLiteral("ok unload")}));
         return;
     }
@@ -111,11 +120,21 @@ void ConformTest::conform()
 
 void ConformTest::strayEditorKind()
 {
-    // An editor kind for a property that does not exist is a warning; the plug-in still passes.
-    const FbdviewRun run
-            = runFbdview({QStringLiteral("conform"), brokenPlugin("strayeditorkindblock")});
+    // An editor kind for a property that does not exist is a warning; the plug-in still
+    // passes, unless warnings count.
+    FbdviewRun run = runFbdview({QStringLiteral("conform"), brokenPlugin("strayeditorkindblock")});
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.out.contains("warn editor kinds: _ValueEditType_Gain names no user property"),
+             run.out.constData());
+    QVERIFY(!run.out.contains("FAIL"));
+
+    run = runFbdview({QStringLiteral("conform"),
+                      QStringLiteral("--strict"),
+                      brokenPlugin("strayeditorkindblock")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains("warn editor kinds: _ValueEditType_Gain names no user property"),
+             run.out.constData());
+    QVERIFY2(run.out.contains("FAIL strict: the warn above counts as a FAIL under --strict"),
              run.out.constData());
 }
 
@@ -125,7 +144,7 @@ void ConformTest::searchPath()
     // picks one file as in the other commands.
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    for (const char *name : {"noiconblock", "wrongidentifierblock"}) {
+    for (const char *name : {"noiconblock", "wrongidentifierblock", "noeditorkindblock"}) {
         QVERIFY(QFile::copy(brokenPlugin(name),
                             folder.filePath(QFileInfo(brokenPlugin(name)).fileName())));
     }
@@ -142,9 +161,26 @@ void ConformTest::searchPath()
             checked.append(QFileInfo(line).fileName());
     }
     // The file with another identifier is no block plug-in, so the search passes it over.
-    QCOMPARE(
-            checked,
-            (QStringList{QStringLiteral("libalarmdelay.so"), QStringLiteral("libnoiconblock.so")}));
+    QCOMPARE(checked,
+             (QStringList{QStringLiteral("libalarmdelay.so"),
+                          QStringLiteral("libnoeditorkindblock.so"),
+                          QStringLiteral("libnoiconblock.so")}));
+    // Both blocks that declare one type key fail, each naming the other.
+    for (const auto &pair : {std::make_pair("noiconblock", "noeditorkindblock"),
+                             std::make_pair("noeditorkindblock", "noiconblock")}) {
+        const QString expected
+                = QStringLiteral("  FAIL type key: \"sample\" is also the type key of %1; ")
+                          .arg(folder.filePath(QFileInfo(brokenPlugin(pair.second)).fileName()));
+        const int heading
+                = lineList.indexOf(folder.filePath(QFileInfo(brokenPlugin(pair.first)).fileName()));
+        QVERIFY(heading >= 0);
+        const int next = lineList.indexOf(QRegularExpression(QStringLiteral("^/")), heading + 1);
+        const QStringList block = lineList.mid(heading, next < 0 ? -1 : next - heading);
+        QVERIFY2(std::any_of(block.begin(),
+                             block.end(),
+                             [&](const QString &line) { return line.startsWith(expected); }),
+                 qPrintable(block.join(QLatin1Char('\n'))));
+    }
 
     run = runFbdview({QStringLiteral("conform"),
                       QStringLiteral("--plugin"),
@@ -162,6 +198,29 @@ void ConformTest::searchPath()
     QCOMPARE(run.errorLines().size(), 1);
     QVERIFY(run.errorLines().constFirst().contains(
             QStringLiteral("FBD_PLUGIN_PATH is set but names no folder")));
+}
+
+void ConformTest::typeKeyOfAGivenFile()
+{
+    // A file given is checked as one to be installed into the search path: a block there
+    // with its type key is a rival, a file of the same name is the copy it would replace.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const char *name : {"noiconblock", "noeditorkindblock"}) {
+        QVERIFY(QFile::copy(brokenPlugin(name),
+                            folder.filePath(QFileInfo(brokenPlugin(name)).fileName())));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder.path());
+    const FbdviewRun run = runFbdview(
+            {QStringLiteral("conform"), brokenPlugin("noiconblock")}, QByteArray(), environment);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(
+                     QStringLiteral("  FAIL type key: \"sample\" is also the type key of "
+                                    "%1; ")
+                             .arg(folder.filePath(QStringLiteral("libnoeditorkindblock.so")))
+                             .toUtf8()),
+             run.out.constData());
 }
 
 void ConformTest::severalFiles()

@@ -39,8 +39,8 @@ itself prints, writes the files and sets the exit status. A crash, an exit or a 
 --timeout is a FAIL of that conform check, skips the plug-in in a search, and is exit
 status 2 for the other commands.
 
-Exit status: 0 when all is well; 1 for refused values, failed checks, FAIL findings, or a
-block plug-in that list could not use; 2 for usage, loading and output errors, and when no
+Exit status: 0 when all is well; 1 for refused values, failed checks, FAIL findings (and
+warn findings with --strict), or a block plug-in that list could not use; 2 for usage, loading and output errors, and when no
 usable block is left for what was asked.)";
 
 const QVector<Command> &commands()
@@ -93,7 +93,8 @@ const QVector<Command> &commands()
             {QStringLiteral("conform"),
              QStringList{QStringLiteral("plugin"),
                          QStringLiteral("verbose"),
-                         QStringLiteral("timeout")},
+                         QStringLiteral("timeout"),
+                         QStringLiteral("strict")},
              0,
              INT_MAX,
              false,
@@ -180,6 +181,8 @@ void setUpParser(QCommandLineParser *parser)
              QStringLiteral("10")},
             {QStringLiteral("verbose"),
              QStringLiteral("For list and conform: tell why each other file was skipped.")},
+            {QStringLiteral("strict"),
+             QStringLiteral("For conform: a warn fails the file as a FAIL does.")},
     });
     const QList<QCommandLineOption> internal = internalOptions();
     for (QCommandLineOption option : internal) {

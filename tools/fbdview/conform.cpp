@@ -4,6 +4,7 @@
 #include "conformchecks.h"
 #include "discovery.h"
 #include "output.h"
+#include "typekeys.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -17,8 +18,9 @@ void printFinding(const QString &status, const QString &check, const QString &re
 }
 
 // Runs the checks of one file in child processes: after a fault, a new child goes on with
-// the step after the one that failed.
-int conformFile(const QString &file, int timeoutSeconds)
+// the step after the one that failed, or with the next catalogue after one that brought
+// Qt down.
+int conformFile(const QString &file, const ConformOptions &options, const TypeKeyClash &clash)
 {
     const QFileInfo info(file);
     const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
@@ -33,58 +35,111 @@ int conformFile(const QString &file, int timeoutSeconds)
     printLine(path);
     flushOutput();
     bool failed = false;
+    int warnings = 0;
     int from = 0;
+    QStringList damaged;
+    QString after;
     while (true) {
-        ChildProcess child({QStringLiteral("__conform"),
-                            info.absoluteFilePath(),
-                            QStringLiteral("--from"),
-                            QString::number(from)},
-                           timeoutSeconds,
-                           [&failed](const Frame &frame) {
-                               const QString text = QString::fromUtf8(frame.payload);
-                               failed = failed || frame.kind == "FAIL";
-                               printFinding(QString::fromUtf8(frame.kind),
-                                            text.section(QLatin1Char('\t'), 0, 0),
-                                            text.section(QLatin1Char('\t'), 1));
-                               return true;
-                           });
+        QStringList arguments{QStringLiteral("__conform"),
+                              info.absoluteFilePath(),
+                              QStringLiteral("--from"),
+                              QString::number(from)};
+        for (const QString &catalogue : qAsConst(damaged))
+            arguments << QStringLiteral("--damaged") << catalogue;
+        if (!after.isEmpty())
+            arguments << QStringLiteral("--after") << after;
+        ChildProcess child(arguments, options.timeoutSeconds, [&](const Frame &frame) {
+            const QString text = QString::fromUtf8(frame.payload);
+            failed = failed || frame.kind == "FAIL";
+            warnings += frame.kind == "warn" ? 1 : 0;
+            printFinding(QString::fromUtf8(frame.kind),
+                         text.section(QLatin1Char('\t'), 0, 0),
+                         text.section(QLatin1Char('\t'), 1));
+            return true;
+        });
         const ChildOutcome outcome = child.run();
         if (outcome.ok())
             break;
         failed = true;
         const QString step = outcome.step.isEmpty() ? QStringLiteral("start") : outcome.step;
-        printFinding(QStringLiteral("FAIL"), step, outcome.reason(timeoutSeconds));
         const int index = conformStepIndex(step);
+        const QString catalogue = damagedCatalogue(step);
+        if (!catalogue.isEmpty()) {
+            printFinding(QStringLiteral("FAIL"),
+                         QStringLiteral("catalogue ") + QFileInfo(catalogue).fileName(),
+                         outcome.reason(options.timeoutSeconds)
+                                 + QStringLiteral(" while Qt looked the block's texts up in it: "
+                                                  "the file is damaged; build it again from its "
+                                                  ".ts file with lrelease, as fbd_add_block "
+                                                  "does"));
+            if (damaged.contains(catalogue))
+                break;
+            damaged.append(catalogue);
+            if (step.startsWith(QLatin1String("catalogues")))
+                after = catalogue;
+            from = index;
+            continue;
+        }
+        printFinding(QStringLiteral("FAIL"), step, outcome.reason(options.timeoutSeconds));
         // Nothing can be checked without the library and its root instance.
         if (index < 0 || index <= conformStepIndex(QStringLiteral("interface"))
             || index + 1 >= conformStepCount())
             break;
         from = index + 1;
     }
+    if (!clash.key.isEmpty()) {
+        failed = true;
+        printFinding(
+                QStringLiteral("FAIL"),
+                QStringLiteral("type key"),
+                QStringLiteral("%1 is also the type key of %2; a host keeps one block per "
+                               "type key, so give each block a key of its own in "
+                               "blockType()")
+                        .arg(quoted(clash.key),
+                             QDir::toNativeSeparators(clash.others.join(QStringLiteral(", ")))));
+    }
+    if (options.strict && warnings > 0) {
+        failed = true;
+        printFinding(QStringLiteral("FAIL"),
+                     QStringLiteral("strict"),
+                     (warnings == 1
+                              ? QStringLiteral("the warn above counts as a FAIL")
+                              : QStringLiteral("the %1 warns above count as FAILs").arg(warnings))
+                             + QStringLiteral(" under --strict; fix what it says, or check "
+                                              "without --strict (fbd_add_conform_test: "
+                                              "RELAXED)"));
+    }
+    flushOutput();
     return failed ? ExitFindings : ExitOk;
 }
 } // namespace
 
-int conformFiles(const QStringList &files, int timeoutSeconds)
+int conformFiles(const QStringList &files, const ConformOptions &options)
 {
     if (files.isEmpty()) {
         printError(QStringLiteral("no block plug-in to check in %1").arg(Discovery::searched()));
         return ExitUsage;
     }
+    const QHash<QString, TypeKeyClash> clashes
+            = typeKeyClashes(files, options.fromSearch, options.timeoutSeconds);
     int result = ExitOk;
     for (const QString &file : files)
-        result = qMax(result, conformFile(file, timeoutSeconds));
+        result = qMax(
+                result,
+                conformFile(file, options, clashes.value(QFileInfo(file).absoluteFilePath())));
     return result;
 }
 
 int conformCommand(const QCommandLineParser &parser)
 {
-    const int timeout = parser.value(QStringLiteral("timeout")).toInt();
+    ConformOptions options;
+    options.timeoutSeconds = parser.value(QStringLiteral("timeout")).toInt();
+    options.strict = parser.isSet(QStringLiteral("strict"));
     const QStringList arguments = parser.positionalArguments().mid(1);
     if (!arguments.isEmpty())
-        return conformFiles(arguments, timeout);
+        return conformFiles(arguments, options);
     if (parser.isSet(QStringLiteral("plugin")))
-        return conformFiles({parser.value(QStringLiteral("plugin"))}, timeout);
+        return conformFiles({parser.value(QStringLiteral("plugin"))}, options);
     const QString problem = Discovery::foldersProblem();
     if (!problem.isEmpty()) {
         printError(problem);
@@ -96,5 +151,6 @@ int conformCommand(const QCommandLineParser &parser)
         for (const QString &reason : qAsConst(skipped))
             printError(QStringLiteral("skipped ") + reason);
     }
-    return conformFiles(files, timeout);
+    options.fromSearch = true;
+    return conformFiles(files, options);
 }

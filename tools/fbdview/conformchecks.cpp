@@ -1,14 +1,20 @@
 #include "conformchecks.h"
 
+#include "blockplugin.h"
+#include "cataloguecheck.h"
 #include "catalogues.h"
 #include "childprocess.h"
 #include "describe.h"
 #include "discovery.h"
+#include "finding.h"
+#include "iconcheck.h"
 #include "output.h"
 #include "parameterwriter.h"
+#include "refusalprobe.h"
 
 #include <cblock.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -16,10 +22,15 @@
 #include <QPluginLoader>
 #include <QPointer>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 
 namespace {
+// A step that looks a block's texts up in one of its catalogues is told as
+// "<step>: catalogue <path>", so that the parent can name a catalogue that brings Qt down.
+const QLatin1String kCatalogueStep(": catalogue ");
+
 // The findings of one file, sent to the parent as they are made, so that a crash later
 // cannot take them along. Steps before the one a run resumes at are done again but not told.
 class Findings
@@ -35,6 +46,17 @@ public:
     {
         m_failed = true;
         send("FAIL", check, reason);
+    }
+    void add(const FindingList &list)
+    {
+        for (const Finding &finding : list) {
+            if (finding.status == Finding::Fail)
+                fail(finding.check, finding.reason);
+            else if (finding.status == Finding::Warn)
+                warn(finding.check, finding.reason);
+            else
+                ok(finding.check, finding.reason);
+        }
     }
     bool failed() const { return m_failed; }
     void setQuiet(bool quiet) { m_quiet = quiet; }
@@ -143,7 +165,21 @@ void checkNewInstance(CBlock *root, Findings *findings)
         findings->fail(check, problem);
 }
 
-void checkNames(CBlock *root, const QString &file, bool canCreate, Findings *findings)
+// What the child was told of catalogues that brought Qt down in an earlier run.
+struct DamagedCatalogues
+{
+    // Skipped wherever they would be loaded.
+    QStringList paths;
+    // The catalogues step goes on after this one, in the order findCatalogues() gives.
+    QString after;
+};
+
+void checkNames(CBlock *root,
+                const QString &file,
+                bool canCreate,
+                const DamagedCatalogues &damaged,
+                const std::function<void(const QString &)> &begin,
+                Findings *findings)
 {
     QVector<Sample> samples{{QStringLiteral("root instance"),
                              root->blockType(),
@@ -159,14 +195,19 @@ void checkNames(CBlock *root, const QString &file, bool canCreate, Findings *fin
                             block->property("_ShowName").toString()});
         };
         sample(QStringLiteral("source language"));
-        const auto languageList = Catalogues::languages(file);
-        for (const QString &language : languageList) {
+        FindingList misnamed;
+        const QVector<CatalogueFile> catalogueList = findCatalogues(file, &misnamed);
+        for (const CatalogueFile &catalogue : catalogueList) {
+            if (damaged.paths.contains(catalogue.path))
+                continue;
+            begin(QStringLiteral("blockType") + kCatalogueStep + catalogue.path);
             Catalogues catalogues;
             QString error;
-            if (!catalogues.install(language, {file}, &error))
-                continue;
-            sample(QStringLiteral("language ") + language);
-            languages.append(language);
+            if (catalogues.install(catalogue.language, {file}, &error)) {
+                sample(QStringLiteral("language ") + catalogue.language);
+                languages.append(catalogue.language);
+            }
+            begin(QStringLiteral("blockType"));
         }
     }
 
@@ -210,10 +251,21 @@ void checkNames(CBlock *root, const QString &file, bool canCreate, Findings *fin
 
 void checkParameters(CBlock *block, Findings *findings)
 {
-    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    const QMetaObject *metaObject = block->metaObject();
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(metaObject);
     if (parameters.isEmpty()) {
-        findings->warn(QStringLiteral("parameters"),
-                       QStringLiteral("the class declares no user properties"));
+        // Hosts show only user properties as parameters.
+        QStringList others;
+        for (int i = CBlock::staticMetaObject.propertyCount(); i < metaObject->propertyCount(); ++i)
+            others.append(QString::fromUtf8(metaObject->property(i).name()));
+        if (others.isEmpty())
+            findings->ok(QStringLiteral("parameters"),
+                         QStringLiteral("the block has none (the class declares no properties)"));
+        else
+            findings->warn(QStringLiteral("parameters"),
+                           QStringLiteral("%1 is declared without USER true, so no host shows "
+                                          "it as a parameter; add USER true to its Q_PROPERTY")
+                                   .arg(listOf(others)));
         return;
     }
     for (const QMetaProperty &property : parameters) {
@@ -259,15 +311,25 @@ void checkEditorKinds(CBlock *block, Findings *findings)
         parameterNames.append(QString::fromUtf8(property.name()));
     const QString prefix = QStringLiteral("_ValueEditType_");
     QStringList strays;
+    QStringList kinds;
     const QList<QByteArray> dynamicNames = block->dynamicPropertyNames();
     for (const QByteArray &property : dynamicNames) {
         const QString name = QString::fromUtf8(property);
-        if (name.startsWith(prefix) && !parameterNames.contains(name.mid(prefix.size())))
+        if (!name.startsWith(prefix))
+            continue;
+        if (parameterNames.contains(name.mid(prefix.size())))
+            kinds.append(QStringLiteral("%1 for %2")
+                                 .arg(block->property(property.constData()).toString(),
+                                      name.mid(prefix.size())));
+        else
             strays.append(name);
     }
+    // The host defines what each code means; the values are told as they are.
     if (strays.isEmpty())
         findings->ok(QStringLiteral("editor kinds"),
-                     QStringLiteral("each %1 names a parameter").arg(prefix + QStringLiteral("*")));
+                     QStringLiteral("%1; each %2 names a parameter")
+                             .arg(kinds.isEmpty() ? QStringLiteral("none") : listOf(kinds),
+                                  prefix + QStringLiteral("*")));
     else
         findings->warn(QStringLiteral("editor kinds"),
                        QStringLiteral("%1 names no user property, so no host shows that editor")
@@ -277,8 +339,12 @@ void checkEditorKinds(CBlock *block, Findings *findings)
 void checkPorts(CBlock *block, Findings *findings)
 {
     QStringList problems;
+    QStringList found;
     auto check = [&](const QVector<CPort> &ports, const QString &direction) {
+        QStringList names;
         for (const CPort &port : ports) {
+            names.append(
+                    QStringLiteral("%1 (data type %2)").arg(port.name()).arg(int(port.dataType())));
             if (port.block() != block)
                 problems.append(QStringLiteral("the %1 %2 belongs to %3")
                                         .arg(direction,
@@ -286,14 +352,16 @@ void checkPorts(CBlock *block, Findings *findings)
                                              port.block() ? QStringLiteral("another block")
                                                           : QStringLiteral("no block")));
         }
+        if (!names.isEmpty())
+            found.append(QStringLiteral("%1s %2").arg(direction, listOf(names)));
     };
     check(block->inPorts(), QStringLiteral("input"));
     check(block->outPorts(), QStringLiteral("output"));
     if (problems.isEmpty())
         findings->ok(QStringLiteral("ports"),
-                     QStringLiteral("%1 inputs and %2 outputs, each of the block itself")
-                             .arg(block->inPorts().size())
-                             .arg(block->outPorts().size()));
+                     found.isEmpty() ? QStringLiteral("none")
+                                     : found.join(QStringLiteral("; "))
+                                               + QStringLiteral("; each of the block itself"));
     else
         findings->fail(QStringLiteral("ports"), listOf(problems));
 }
@@ -404,11 +472,12 @@ void checkRewrite(CBlock *block, Findings *findings)
         findings->fail(QStringLiteral("rewrite"), listOf(problems));
 }
 
-void checkIcon(CBlock *block, Findings *findings)
+void checkIcon(CBlock *block, const QString &file, Findings *findings)
 {
     const QIcon icon = block->blockIcon();
-    if (icon.isNull()) {
-        findings->fail(QStringLiteral("blockIcon"), QStringLiteral("blockIcon() is a null icon"));
+    const QString problem = iconProblem(icon, blockName(file));
+    if (!problem.isEmpty()) {
+        findings->fail(QStringLiteral("blockIcon"), problem);
         return;
     }
     const QSize size = naturalSize(icon);
@@ -424,6 +493,37 @@ void checkCheck(CBlock *block, Findings *findings)
                                  : QStringLiteral("returns %1 on a new block").arg(quoted(check)));
 }
 
+// Looks the block's texts up in each of its catalogues. A run that resumes after a
+// catalogue that brought Qt down goes on with the next one.
+void checkCatalogues(const QString &file,
+                     const QVector<BlockText> &texts,
+                     const DamagedCatalogues &damaged,
+                     const std::function<void(const QString &)> &begin,
+                     Findings *findings)
+{
+    FindingList misnamed;
+    const QVector<CatalogueFile> catalogueList = findCatalogues(file, &misnamed);
+    bool skipping = !damaged.after.isEmpty();
+    if (!skipping)
+        findings->add(misnamed);
+    const QString name = blockName(file);
+    for (const CatalogueFile &catalogue : catalogueList) {
+        if (skipping) {
+            skipping = catalogue.path != damaged.after;
+            continue;
+        }
+        if (damaged.paths.contains(catalogue.path))
+            continue;
+        begin(QStringLiteral("catalogues") + kCatalogueStep + catalogue.path);
+        findings->add({checkCatalogue(catalogue, texts, name)});
+    }
+    begin(QStringLiteral("catalogues"));
+    if (catalogueList.isEmpty() && misnamed.isEmpty())
+        findings->ok(QStringLiteral("catalogues"),
+                     QStringLiteral("none beside the plug-in, so the block shows its source "
+                                    "texts in every language"));
+}
+
 // What the checks of one run share.
 struct CheckContext
 {
@@ -432,6 +532,11 @@ struct CheckContext
     // Whether the class makes new blocks; learnt by the constructor check.
     bool canCreate;
     Findings *findings;
+    const DamagedCatalogues &damaged;
+    // Names the step that runs from now on.
+    std::function<void(const QString &)> begin;
+    // Has seen each text the block asked to translate in this run.
+    const TextRecorder &texts;
 };
 
 struct ConformCheck
@@ -457,7 +562,9 @@ const ConformCheck kChecks[] = {
          }},
         {"blockType",
          false,
-         [](CheckContext &c) { checkNames(c.root, c.file, c.canCreate, c.findings); }},
+         [](CheckContext &c) {
+             checkNames(c.root, c.file, c.canCreate, c.damaged, c.begin, c.findings);
+         }},
         {"parameters",
          false,
          [](CheckContext &c) {
@@ -480,12 +587,26 @@ const ConformCheck kChecks[] = {
         {"rewrite",
          false,
          [](CheckContext &c) { checkRewrite(TestBlock(c.root, c.canCreate).get(), c.findings); }},
+        {"refusals",
+         false,
+         [](CheckContext &c) {
+             c.findings->add(probeRefusals(TestBlock(c.root, c.canCreate).get()));
+         }},
         {"blockIcon",
          false,
-         [](CheckContext &c) { checkIcon(TestBlock(c.root, c.canCreate).get(), c.findings); }},
+         [](CheckContext &c) {
+             checkIcon(TestBlock(c.root, c.canCreate).get(), c.file, c.findings);
+         }},
         {"checkParams",
          false,
          [](CheckContext &c) { checkCheck(TestBlock(c.root, c.canCreate).get(), c.findings); }},
+        // The texts of the steps before, in this run, and of the block's editors.
+        {"catalogues",
+         false,
+         [](CheckContext &c) {
+             showTexts(c.root, c.canCreate);
+             checkCatalogues(c.file, c.texts.texts(), c.damaged, c.begin, c.findings);
+         }},
 };
 
 // The steps of a run: loading, the interface, the checks, unloading.
@@ -499,8 +620,14 @@ QStringList steps()
 }
 
 // One run of the checks in the child, telling from the step at index from on.
-void runChecks(const QString &file, int from, ChildChannel *channel)
+void runChecks(const QString &file,
+               int from,
+               const DamagedCatalogues &damaged,
+               ChildChannel *channel)
 {
+    // Before any catalogue, so that it sees every text in the block's source language.
+    TextRecorder recorder;
+    QCoreApplication::installTranslator(&recorder);
     Findings findings(channel);
     // Begins the next step; false when it is one that only runs for what follows.
     auto step = [&](const QString &name) {
@@ -545,11 +672,19 @@ void runChecks(const QString &file, int from, ChildChannel *channel)
                 QStringLiteral("the root instance of class %1 casts to CBlock")
                         .arg(QString::fromUtf8(root->metaObject()->className())));
 
-    CheckContext context{root, QFileInfo(file).absoluteFilePath(), false, &findings};
+    CheckContext context{root,
+                         QFileInfo(file).absoluteFilePath(),
+                         false,
+                         &findings,
+                         damaged,
+                         [channel](const QString &name) { channel->begin(name); },
+                         recorder};
     for (const ConformCheck &check : kChecks) {
         if (step(QLatin1String(check.step)) || check.always)
             check.run(context);
     }
+
+    QCoreApplication::removeTranslator(&recorder);
 
     step(QStringLiteral("unload"));
     if (!loader.unload() && loader.isLoaded())
@@ -562,7 +697,14 @@ void runChecks(const QString &file, int from, ChildChannel *channel)
 
 int conformStepIndex(const QString &step)
 {
-    return steps().indexOf(step);
+    const int at = step.indexOf(kCatalogueStep);
+    return steps().indexOf(at < 0 ? step : step.left(at));
+}
+
+QString damagedCatalogue(const QString &step)
+{
+    const int at = step.indexOf(kCatalogueStep);
+    return at < 0 ? QString() : step.mid(at + kCatalogueStep.size());
 }
 
 int conformStepCount()
@@ -570,11 +712,33 @@ int conformStepCount()
     return steps().size();
 }
 
-int conformChild(const QString &file, int from)
+int conformChild(const QString &file, int from, const QStringList &damaged, const QString &after)
 {
     ChildChannel channel;
-    runChecks(file, from, &channel);
+    runChecks(file, from, {damaged, after}, &channel);
     // What the process does as it ends is the last step; the parent watches it too.
     channel.finish();
     return ExitOk;
+}
+
+bool parseConformChild(const QStringList &arguments,
+                       int *from,
+                       QStringList *damaged,
+                       QString *after)
+{
+    if (arguments.size() % 2 != 0 || arguments.value(0) != QLatin1String("--from"))
+        return false;
+    bool isNumber = false;
+    *from = arguments.at(1).toInt(&isNumber);
+    if (!isNumber)
+        return false;
+    for (int i = 2; i < arguments.size(); i += 2) {
+        if (arguments.at(i) == QLatin1String("--damaged"))
+            damaged->append(arguments.at(i + 1));
+        else if (arguments.at(i) == QLatin1String("--after"))
+            *after = arguments.at(i + 1);
+        else
+            return false;
+    }
+    return true;
 }

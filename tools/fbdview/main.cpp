@@ -34,9 +34,12 @@ bool runProbeChild(const QStringList &arguments, int *result)
         *result = Probe::probeChild(arguments.at(2), arguments.at(3));
         return true;
     }
-    if (command == QLatin1String("__conform") && arguments.size() == 5
-        && arguments.at(3) == QLatin1String("--from")) {
-        *result = conformChild(arguments.at(2), arguments.at(4).toInt());
+    int from = 0;
+    QStringList damaged;
+    QString after;
+    if (command == QLatin1String("__conform") && arguments.size() >= 3
+        && parseConformChild(arguments.mid(3), &from, &damaged, &after)) {
+        *result = conformChild(arguments.at(2), from, damaged, after);
         return true;
     }
     return false;
@@ -87,10 +90,14 @@ int main(int argc, char *argv[])
     if (arguments.value(1) == QLatin1String("__run"))
         return runCommandChild(argv[0], arguments);
     if (arguments.value(1).startsWith(QLatin1String("__"))) {
-        qputenv("QT_QPA_PLATFORM", "minimal");
+        // conform opens each editor of a block, as render does, to see the texts it shows;
+        // a probe needs images for icons but no widgets and no fonts.
+        const bool widgets = arguments.value(1) == QLatin1String("__conform");
+        qputenv("QT_QPA_PLATFORM", widgets ? "offscreen" : "minimal");
         int qtArgc = 1;
         char *qtArgv[] = {argv[0], nullptr};
-        QGuiApplication app(qtArgc, qtArgv);
+        const std::unique_ptr<QGuiApplication> app(widgets ? new QApplication(qtArgc, qtArgv)
+                                                           : new QGuiApplication(qtArgc, qtArgv));
         int result = ExitUsage;
         if (!runProbeChild(arguments, &result))
             printError(QStringLiteral("not a command for a child: %1").arg(arguments.value(1)));

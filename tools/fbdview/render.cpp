@@ -4,78 +4,20 @@
 #include "blockloader.h"
 #include "childprocess.h"
 #include "describe.h"
+#include "editorgrabber.h"
+#include "iconcheck.h"
 #include "output.h"
 #include "parameterwriter.h"
 
 #include <cblock.h>
 
-#include <QApplication>
 #include <QBuffer>
 #include <QCommandLineParser>
-#include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QPointer>
-#include <QTimer>
-#include <QWindow>
 
 namespace {
-constexpr int kPollMs = 10;
-// How long a grabbed editor may take to close after it was asked to.
-constexpr int kCloseTimeoutMs = 5000;
-
-// Grabs the first modal window that shows while an edit runs and closes it as a user who
-// cancels would; later ones are closed too, and one that stays open is hidden.
-class EditorGrabber
-{
-public:
-    EditorGrabber()
-    {
-        m_timer.setInterval(kPollMs);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
-    }
-
-    QPixmap grab(CBlock *block, const QString &parameter)
-    {
-        m_picture = QPixmap();
-        m_window.clear();
-        m_timer.start();
-        block->editParam(parameter);
-        m_timer.stop();
-        return m_picture;
-    }
-
-private:
-    void poll()
-    {
-        QWidget *window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible())
-            return;
-        if (window == m_window) {
-            if (m_clock.elapsed() > kCloseTimeoutMs)
-                window->hide();
-            return;
-        }
-        if (!window->windowHandle() || !window->windowHandle()->isExposed())
-            return;
-        if (m_picture.isNull())
-            m_picture = window->grab();
-        m_window = window;
-        m_clock.start();
-        if (auto *dialog = qobject_cast<QDialog *>(window))
-            dialog->reject();
-        else
-            window->close();
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    QPointer<QWidget> m_window;
-    QPixmap m_picture;
-};
-
 // Sends the picture to the parent, which writes it.
 bool save(const QPixmap &picture, const QString &name, ChildChannel *channel)
 {
@@ -114,8 +56,10 @@ int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildC
 
     int result = ExitOk;
     const QIcon icon = block->blockIcon();
-    if (icon.isNull()) {
-        printError(QStringLiteral("the block %1 has no icon").arg(quoted(block->blockType())));
+    const QString iconMissing = iconProblem(icon, blockName(plugin.file));
+    if (!iconMissing.isEmpty()) {
+        printError(QStringLiteral("the block %1 has no icon to draw: %2")
+                           .arg(quoted(block->blockType()), iconMissing));
         result = ExitFindings;
     } else if (!save(icon.pixmap(naturalSize(icon)), type + QStringLiteral("-icon.png"), channel)) {
         return ExitUsage;

@@ -1,0 +1,189 @@
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The kit as a new block author meets it: each block of tests/kit, built by sdk_install on
+// the installed kit, gets one thing wrong, and its conform test (fbd_add_conform_test) fails
+// with one FAIL that names the fault and the fix.
+class KitTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void conformTest_data();
+    void conformTest();
+    void catalogueNamedForNoLanguage();
+    void renderWithoutIcon();
+};
+
+namespace {
+struct Run
+{
+    int exitCode = -1;
+    QString output;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForStarted() || !process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAll());
+    return result;
+}
+
+QString plugin(const char *name)
+{
+    return QStringLiteral(KIT_BUILD_DIR "/lib/fbd/plugins/lib%1.so").arg(QLatin1String(name));
+}
+} // namespace
+
+void KitTest::conformTest_data()
+{
+    QTest::addColumn<QString>("block");
+    // The FAIL line the test prints; empty for a test that passes.
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("no ICON") << "kit_noicon"
+                             << "FAIL blockIcon: blockIcon() has no picture in any size (-1x-1), "
+                                "as an icon of a file or resource that is not there has; give "
+                                "fbd_add_block the picture as ICON, which puts it at "
+                                ":/icon/kit_noicon.png";
+    QTest::newRow("refused silently")
+            << "kit_silent"
+            << "FAIL refusals Level: refused silently: writing -2147483648, -1, 1000000000, "
+               "2147483647 kept 0 and sent no message; send signalErrorDisplay(message) when "
+               "refusing a value, so that the user learns why";
+    QTest::newRow("refused, but stored")
+            << "kit_stored"
+            << "FAIL refusals Level: refused, but stored: writing -2147483648, -1, 1000000000, "
+               "2147483647 sent \"级别在0到100之间\" and stored it; a setter that refuses a value "
+               "sends the message and keeps the value it had";
+    // The low values land on the value it had, so they count as refused silently.
+    QTest::newRow("clamped without telling")
+            << "kit_clamping"
+            << "FAIL refusals Level: refused silently: writing -2147483648, -1 kept 0 and sent no "
+               "message; send signalErrorDisplay(message) when refusing a value, so that the user "
+               "learns why; changed without telling: writing 1000000000, 2147483647 stored 100 and "
+               "sent no message; refuse such a value with signalErrorDisplay(message) and keep "
+               "the old one, rather than store another";
+    QTest::newRow("catalogue named _cn")
+            << "kit_misnamed"
+            << "FAIL catalogue kit_misnamed_cn.qm: " KIT_BUILD_DIR
+               "/share/fbd/translations/kit_misnamed_cn.qm is named for \"cn\", which is no "
+               "language Qt knows (QLocale gives C), so no host ever loads it; name it "
+               "kit_misnamed_<language>.qm with an ISO 639 code, such as kit_misnamed_zh.qm or "
+               "kit_misnamed_zh_CN.qm for Chinese, kit_misnamed_en.qm for English";
+    QTest::newRow("text missing from the catalogue")
+            << "kit_untranslated"
+            << "FAIL catalogue kit_untranslated_en.qm: no translation into en of \"级别\" "
+               "(context KitBlock), so users of that language see the source text; run the "
+               "target kit_untranslated_lupdate, translate the texts in the .ts file (Qt Linguist "
+               "marks them unfinished) and build again";
+    // How Qt fails on it differs between versions; the finding names the file either way.
+    QTest::newRow("damaged catalogue") << "kit_damaged"
+                                       << "FAIL catalogue kit_damaged_en.qm: ";
+    QTest::newRow("one type key, first file")
+            << "kit_twin_a"
+            << QStringLiteral("FAIL type key: \"twin\" is also the type key of ")
+                       + plugin("kit_twin_b")
+                       + QStringLiteral("; a host keeps one block per type key, so give each "
+                                        "block a key of its own in blockType()");
+    QTest::newRow("one type key, second file")
+            << "kit_twin_b"
+            << QStringLiteral("FAIL type key: \"twin\" is also the type key of ")
+                       + plugin("kit_twin_a");
+    QTest::newRow("a warning, strict by default")
+            << "kit_warning"
+            << "FAIL strict: the warn above counts as a FAIL under --strict; fix what it says, or "
+               "check without --strict (fbd_add_conform_test: RELAXED)";
+    QTest::newRow("the same warning, RELAXED") << "kit_relaxed" << QString();
+}
+
+void KitTest::conformTest()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, failure);
+
+    const Run test = run(QStringLiteral(CTEST_PATH),
+                         {QStringLiteral("--test-dir"),
+                          QStringLiteral(KIT_BUILD_DIR),
+                          QStringLiteral("-V"),
+                          QStringLiteral("-R"),
+                          QStringLiteral("^%1_conform$").arg(block)});
+    QVERIFY2(test.output.contains(plugin(block.toUtf8().constData())), qPrintable(test.output));
+    QStringList failures;
+    QStringList warnings;
+    const auto lineList = test.output.split(QLatin1Char('\n'));
+    for (const QString &line : lineList) {
+        // ctest puts "<test number>: " before each line of the test's output.
+        const QString finding = line.section(QStringLiteral(": "), 1).simplified();
+        if (finding.startsWith(QLatin1String("FAIL ")))
+            failures.append(finding);
+        else if (finding.startsWith(QLatin1String("warn ")))
+            warnings.append(finding);
+    }
+    if (failure.isEmpty()) {
+        QVERIFY2(test.exitCode == 0, qPrintable(test.output));
+        QCOMPARE(failures, QStringList());
+        QCOMPARE(warnings.size(), 1);
+        return;
+    }
+    QVERIFY2(test.exitCode != 0, qPrintable(test.output));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
+}
+
+void KitTest::catalogueNamedForNoLanguage()
+{
+    // Refused when the project is configured, before anything is built.
+    QTemporaryDir build;
+    QVERIFY(build.isValid());
+    const Run configure = run(QStringLiteral(CMAKE_PATH),
+                              {QStringLiteral("-S"),
+                               QStringLiteral(KIT_SOURCE_DIR "/badlanguage"),
+                               QStringLiteral("-B"),
+                               build.path(),
+                               QStringLiteral("-G"),
+                               QStringLiteral(CMAKE_GENERATOR_NAME),
+                               QStringLiteral("-DCMAKE_CXX_COMPILER=" CXX_COMPILER),
+                               QStringLiteral("-DCMAKE_PREFIX_PATH=" SDK_PREFIX)});
+    QVERIFY2(configure.exitCode != 0, qPrintable(configure.output));
+    // CMake breaks long messages into lines.
+    QVERIFY2(configure.output.simplified().contains(QStringLiteral(
+                     "fbd_add_block(kit_misnamed): kit_misnamed_cn.ts is named for the language "
+                     "\"cn\", which "
+                     "Qt does not know (QLocale(\"cn\") is the C locale), so no host would ever "
+                     "load its catalogue.")),
+             qPrintable(configure.output));
+}
+
+void KitTest::renderWithoutIcon()
+{
+    // render says why there is no icon picture, and still pictures the editor.
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const Run render = run(QStringLiteral(SDK_PREFIX "/bin/fbdview"),
+                           {QStringLiteral("render"),
+                            QStringLiteral("--plugin"),
+                            plugin("kit_noicon"),
+                            QStringLiteral("--out"),
+                            out.path()});
+    QCOMPARE(render.exitCode, 1);
+    QVERIFY2(render.output.contains(QStringLiteral(
+                     "fbdview: the block \"kit_noicon\" has no icon to draw: blockIcon() has no "
+                     "picture in any size (-1x-1)")),
+             qPrintable(render.output));
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("kit_noicon-icon.png"))));
+}
+
+QTEST_GUILESS_MAIN(KitTest)
+#include "tst_kit.moc"

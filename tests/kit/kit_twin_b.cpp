@@ -1,0 +1,16 @@
+#include "kitblock.h"
+
+// Declares the type key "twin", as the other twin does.
+class KitTwinB : public KitBlock
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "FBD Interface/1.0")
+    Q_INTERFACES(CBlock)
+
+public:
+    Q_INVOKABLE KitTwinB()
+        : KitBlock(QStringLiteral("kit_twin_b"), QStringLiteral("twin"))
+    {}
+};
+
+#include "kit_twin_b.moc"

@@ -1,0 +1,215 @@
+#include "cataloguecheck.h"
+
+#include "blockplugin.h"
+#include "catalogues.h"
+#include "editorgrabber.h"
+#include "output.h"
+#include "parameterwriter.h"
+
+#include <cblock.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include <memory>
+
+#include <dlfcn.h>
+#include <execinfo.h>
+
+namespace {
+constexpr int kFrames = 32;
+// Missing texts named in one finding; the rest are counted.
+constexpr int kNamedTexts = 5;
+
+QString qtPluginsFolder()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    return QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+}
+
+QString fileOf(void *address)
+{
+    Dl_info info;
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return QString();
+    return QString::fromLocal8Bit(info.dli_fname);
+}
+
+bool isQtCore(const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    return name.startsWith(QLatin1String("libQt")) && name.contains(QLatin1String("Core."));
+}
+
+bool isQt(const QString &file)
+{
+    return QFileInfo(file).fileName().startsWith(QLatin1String("libQt"))
+           || file.startsWith(qtPluginsFolder() + QLatin1Char('/'));
+}
+
+// Whether the code that asked for a translation is Qt's: the first caller below this
+// program and QtCore's translation functions (QCoreApplication::translate, QMetaObject::tr)
+// lies in a Qt library or plug-in. A block's tr() and the uic code of its forms are the
+// block's own.
+bool askedByQt()
+{
+    void *frames[kFrames];
+    const int count = backtrace(frames, kFrames);
+    static const QString program = fileOf(reinterpret_cast<void *>(&askedByQt));
+    int i = 0;
+    // A sanitizer's backtrace() has frames of its own above this program's.
+    while (i < count && fileOf(frames[i]) != program)
+        ++i;
+    while (i < count && (fileOf(frames[i]) == program || isQtCore(fileOf(frames[i]))))
+        ++i;
+    return i < count && isQt(fileOf(frames[i]));
+}
+
+bool isLanguage(const QString &name)
+{
+    return QLocale(name).language() != QLocale::C;
+}
+
+// Whether x in <name>_<x>.qm ends in _<language>, as the catalogue of a block whose name is
+// longer than this one's does.
+bool isLongerNames(const QString &x)
+{
+    for (int i = x.indexOf(QLatin1Char('_')); i >= 0; i = x.indexOf(QLatin1Char('_'), i + 1)) {
+        if (isLanguage(x.mid(i + 1)))
+            return true;
+    }
+    return false;
+}
+
+QString textName(const BlockText &text)
+{
+    return QStringLiteral("%1 (context %2)")
+            .arg(quoted(QString::fromUtf8(text.source)), QString::fromUtf8(text.context));
+}
+} // namespace
+
+QString TextRecorder::translate(const char *context,
+                                const char *sourceText,
+                                const char *disambiguation,
+                                int n) const
+{
+    if (!sourceText || !*sourceText || askedByQt())
+        return QString();
+    BlockText text{context, sourceText, disambiguation, n};
+    for (const BlockText &known : qAsConst(m_texts)) {
+        if (known.context == text.context && known.source == text.source
+            && known.disambiguation == text.disambiguation)
+            return QString();
+    }
+    m_texts.append(text);
+    return QString();
+}
+
+void showTexts(CBlock *root, bool canCreate)
+{
+    auto newBlock = [&] {
+        QObject *object = canCreate ? root->metaObject()->newInstance() : nullptr;
+        std::unique_ptr<CBlock> block(qobject_cast<CBlock *>(object));
+        if (!block)
+            delete object;
+        return block;
+    };
+    std::unique_ptr<CBlock> block = newBlock();
+    CBlock *named = block ? block.get() : root;
+    named->blockShowName();
+    QStringList editors{QString()};
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(named->metaObject());
+    for (const QMetaProperty &property : parameters) {
+        const QString name = QString::fromUtf8(property.name());
+        named->paramShowName(name);
+        editors.append(name);
+    }
+    // Editors need widgets; a block opens none elsewhere.
+    if (!block || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    EditorGrabber grabber;
+    for (const QString &parameter : qAsConst(editors)) {
+        block = newBlock();
+        if (block)
+            grabber.grab(block.get(), parameter);
+    }
+}
+
+QVector<CatalogueFile> findCatalogues(const QString &pluginFile, FindingList *misnamed)
+{
+    const QString name = blockName(pluginFile);
+    const QString prefix = name + QLatin1Char('_');
+    QVector<CatalogueFile> result;
+    QStringList languages;
+    const QStringList folders = Catalogues::folders(pluginFile);
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        const QStringList files
+                = dir.entryList({prefix + QStringLiteral("*.qm")}, QDir::Files, QDir::Name);
+        for (const QString &file : files) {
+            const QString language = file.mid(prefix.size()).chopped(3);
+            if (isLanguage(language)) {
+                if (!languages.contains(language)) {
+                    languages.append(language);
+                    result.append({dir.filePath(file), language});
+                }
+            } else if (!isLongerNames(language)) {
+                misnamed->append(
+                        {Finding::Fail,
+                         QStringLiteral("catalogue ") + file,
+                         QStringLiteral("%1 is named for %2, which is no language Qt knows "
+                                        "(QLocale gives C), so no host ever loads it; name it "
+                                        "%3_<language>.qm with an ISO 639 code, such as %3_zh.qm "
+                                        "or %3_zh_CN.qm for Chinese, %3_en.qm for English")
+                                 .arg(QDir::toNativeSeparators(dir.filePath(file)),
+                                      quoted(language),
+                                      name)});
+            }
+        }
+    }
+    return result;
+}
+
+Finding
+checkCatalogue(const CatalogueFile &catalogue, const QVector<BlockText> &texts, const QString &name)
+{
+    const QString check = QStringLiteral("catalogue ") + QFileInfo(catalogue.path).fileName();
+    QTranslator translator;
+    if (!translator.load(catalogue.path))
+        return {Finding::Fail,
+                check,
+                QStringLiteral("Qt cannot load %1 as a catalogue; build it again from its .ts "
+                               "file with lrelease, as fbd_add_block does")
+                        .arg(QDir::toNativeSeparators(catalogue.path))};
+    QStringList missing;
+    for (const BlockText &text : texts) {
+        if (translator
+                    .translate(text.context.constData(),
+                               text.source.constData(),
+                               text.disambiguation.isNull() ? nullptr
+                                                            : text.disambiguation.constData(),
+                               text.n)
+                    .isEmpty())
+            missing.append(textName(text));
+    }
+    if (missing.isEmpty())
+        return {Finding::Ok,
+                check,
+                QStringLiteral("translates each of the %1 texts the block shows")
+                        .arg(texts.size())};
+    QString named = missing.mid(0, kNamedTexts).join(QStringLiteral(", "));
+    if (missing.size() > kNamedTexts)
+        named += QStringLiteral(" and %1 more").arg(missing.size() - kNamedTexts);
+    return {Finding::Fail,
+            check,
+            QStringLiteral("no translation into %1 of %2, so users of that language see the "
+                           "source text; run the target %3_lupdate, translate the texts in the "
+                           ".ts file (Qt Linguist marks them unfinished) and build again")
+                    .arg(catalogue.language, named, name)};
+}

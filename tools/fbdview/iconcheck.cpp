@@ -1,0 +1,25 @@
+#include "iconcheck.h"
+
+#include "describe.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+QString iconProblem(const QIcon &icon, const QString &name)
+{
+    const QString resource = QStringLiteral(":/icon/%1.png").arg(name);
+    if (icon.isNull())
+        return QStringLiteral("blockIcon() is a null icon; return QIcon(\"%1\") and give "
+                              "fbd_add_block the picture as ICON")
+                .arg(resource);
+    // QIcon(path) of a file that is not there is no null icon, but has nothing to draw.
+    const QSize size = naturalSize(icon);
+    if (size.isEmpty() || icon.pixmap(size).isNull())
+        return QStringLiteral("blockIcon() has no picture in any size (%1x%2), as an icon of a "
+                              "file or resource that is not there has; give fbd_add_block "
+                              "the picture as ICON, which puts it at %3")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(resource);
+    return QString();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "finding.h"
+
+class CBlock;
+
+// The rule a setter keeps: it stores the value written, or it refuses it, keeps the value it
+// had and sends signalErrorDisplay(message). For each parameter whose type can be written
+// here (integers, floating point, text), writes values outside any likely range and the
+// current value, sets the value back after each, and finds one "refusals <name>" per
+// parameter: a FAIL for a refusal that stores anyway, one without a message, and an integer
+// stored other than the one written without a message.
+FindingList probeRefusals(CBlock *block);

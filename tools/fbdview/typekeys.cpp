@@ -1,0 +1,52 @@
+#include "typekeys.h"
+
+#include "discovery.h"
+#include "probe.h"
+
+#include <QFileInfo>
+
+QHash<QString, TypeKeyClash>
+typeKeyClashes(const QStringList &files, bool fromSearch, int timeoutSeconds)
+{
+    QStringList paths;
+    QStringList probed;
+    for (const QString &file : files) {
+        paths.append(QFileInfo(file).absoluteFilePath());
+        // One of another Qt fails to load in its own checks; a probe would only say so again.
+        if (Discovery::otherQt(file).isEmpty())
+            probed.append(paths.constLast());
+    }
+    if (!fromSearch) {
+        const QStringList candidates = Discovery::candidates();
+        for (const QString &candidate : candidates) {
+            const QString path = QFileInfo(candidate).absoluteFilePath();
+            if (!probed.contains(path))
+                probed.append(path);
+        }
+    }
+    // A plug-in that cannot be probed fails its own checks; it declares no key here.
+    QStringList unusable;
+    // Probed afresh: what the probe cache remembers may pick what to ask, never fail a file.
+    const QVector<BlockPlugin> plugins = Probe::probeAll(
+            probed, QStringLiteral("zh"), timeoutSeconds, &unusable, /*useCache=*/false);
+
+    QHash<QString, TypeKeyClash> clashes;
+    for (const BlockPlugin &plugin : plugins) {
+        const QString path = QFileInfo(plugin.file).absoluteFilePath();
+        if (!paths.contains(path))
+            continue;
+        QStringList others;
+        for (const BlockPlugin &other : plugins) {
+            const QString otherPath = QFileInfo(other.file).absoluteFilePath();
+            if (other.typeKey != plugin.typeKey || otherPath == path)
+                continue;
+            if (!fromSearch && !paths.contains(otherPath)
+                && QFileInfo(otherPath).fileName() == QFileInfo(path).fileName())
+                continue;
+            others.append(other.file);
+        }
+        if (!others.isEmpty())
+            clashes.insert(path, {plugin.typeKey, others});
+    }
+    return clashes;
+}
