@@ -27,7 +27,8 @@ foreach(file
         lib/cmake/FbdBlock/FbdBlockConfig.cmake lib/cmake/FbdBlock/FbdBlockConfigVersion.cmake
         lib/cmake/FbdBlock/FbdBlockTargets.cmake lib/cmake/FbdBlock/FbdBlockKit.cmake
         include/fbd/modaldialoghelper.h
-        lib/fbd/plugins/libalarmdelay.so share/fbd/translations/alarmdelay_en.qm bin/fbdview)
+        lib/fbd/plugins/libalarmdelay.so share/fbd/translations/alarmdelay_en.qm bin/fbdview
+        libexec/fbdview/fbdview-child)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()
@@ -52,9 +53,15 @@ if(NOT output STREQUAL "alarmdelay DelayTime=300\n")
     message(FATAL_ERROR "sdkhost printed: ${output}")
 endif()
 
+# The child that loads the plug-ins finds the block library; fbdview itself, which owns the
+# output, links Qt Core alone.
+run(${clean_env} ldd "${prefix}/libexec/fbdview/fbdview-child")
+if(NOT output MATCHES "libfbdblock\\.so\\.1 => ${prefix}/(libexec/fbdview/\\.\\./\\.\\./)?lib/libfbdblock\\.so\\.1")
+    message(FATAL_ERROR "the installed fbdview-child does not find its library in ${prefix}/lib:\n${output}")
+endif()
 run(${clean_env} ldd "${prefix}/bin/fbdview")
-if(NOT output MATCHES "libfbdblock\\.so\\.1 => ${prefix}/(bin/\\.\\./)?lib/libfbdblock\\.so\\.1")
-    message(FATAL_ERROR "the installed fbdview does not find its library in ${prefix}/lib:\n${output}")
+if(output MATCHES "libfbdblock|libQt[56](Gui|Widgets)")
+    message(FATAL_ERROR "the installed fbdview links more than Qt Core:\n${output}")
 endif()
 run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" describe --format json --lang en)
 if(NOT output MATCHES "\"plugin\":\"${prefix}/lib/fbd/plugins/libalarmdelay.so\""

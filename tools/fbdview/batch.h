@@ -2,6 +2,7 @@
 
 class ChildChannel;
 class QCommandLineParser;
+class QString;
 struct LoadedPlugin;
 
 // check --batch FILE: checks each JSON Lines object of FILE ("-" for standard input) on a new
@@ -16,3 +17,5 @@ int batchCommand(const QCommandLineParser &parser);
 int batchInChild(const QCommandLineParser &parser,
                  const LoadedPlugin &plugin,
                  ChildChannel *channel);
+// The input of --batch, as messages name it.
+QString inputName(const QCommandLineParser &parser);

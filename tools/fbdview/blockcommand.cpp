@@ -1,6 +1,5 @@
 #include "blockcommand.h"
 
-#include "blockloader.h"
 #include "catalogues.h"
 #include "discovery.h"
 #include "output.h"
@@ -9,24 +8,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QPluginLoader>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
-volatile qint64 *g_progress = nullptr;
-
 QStringList &commandLine()
 {
     static QStringList arguments;
     return arguments;
-}
-
-bool isMarkdown(const QCommandLineParser &parser)
-{
-    return parser.positionalArguments().value(0) == QLatin1String("describe")
-           && parser.value(QStringLiteral("format")) == QLatin1String("markdown");
 }
 
 // A name that the child sends for a file: one name, never a path.
@@ -36,6 +25,12 @@ bool isPlainName(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar());
 }
 } // namespace
+
+bool isMarkdown(const QCommandLineParser &parser)
+{
+    return parser.positionalArguments().value(0) == QLatin1String("describe")
+           && parser.value(QStringLiteral("format")) == QLatin1String("markdown");
+}
 
 void setCommandLine(const QStringList &arguments)
 {
@@ -229,57 +224,4 @@ int runOnBlock(const QCommandLineParser &parser, const ParentWork &work)
             return result;
     }
     return ExitUsage;
-}
-
-int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work)
-{
-    ChildChannel channel;
-    const QString file = parser.value(QStringLiteral("plugin"));
-    Catalogues catalogues;
-    QString ignored;
-    catalogues.install(
-            parser.value(QStringLiteral("lang")), {file}, &ignored, nullptr, isMarkdown(parser));
-
-    channel.begin(QStringLiteral("load"));
-    QPluginLoader loader;
-    LoadedPlugin plugin;
-    QString error;
-    if (!loadPlugin(&loader, file, &plugin, &error)) {
-        printError(error);
-        channel.finish(ExitUsage);
-        return ExitOk;
-    }
-    const QString expected = parser.value(QStringLiteral("expect-type"));
-    if (!expected.isEmpty() && plugin.typeKey != expected) {
-        channel.send("stale", plugin.typeKey);
-        channel.finish(ExitUsage);
-        return ExitOk;
-    }
-    channel.beginUntimed(command);
-    const int result = work(parser, plugin, &channel);
-    flushOutput();
-    channel.finish(result);
-    return ExitOk;
-}
-
-void setProgressLine(qint64 line)
-{
-    if (g_progress)
-        *g_progress = line;
-}
-
-bool mapProgress(const QCommandLineParser &parser)
-{
-    if (!parser.isSet(QStringLiteral("progress")))
-        return false;
-    void *page = ::mmap(nullptr,
-                        sizeof(qint64),
-                        PROT_READ | PROT_WRITE,
-                        MAP_SHARED,
-                        parser.value(QStringLiteral("progress")).toInt(),
-                        0);
-    if (page == MAP_FAILED)
-        return false;
-    g_progress = static_cast<volatile qint64 *>(page);
-    return true;
 }

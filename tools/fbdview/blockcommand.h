@@ -19,6 +19,9 @@ struct LoadedPlugin;
 
 // The user's command line, which the children run the command from.
 void setCommandLine(const QStringList &arguments);
+// Whether the command line asks for Markdown pages, the one output with texts of fbdview's
+// own to translate.
+bool isMarkdown(const QCommandLineParser &parser);
 
 struct FoundBlocks
 {
@@ -97,8 +100,8 @@ using ParentWork = std::function<int(const BlockPlugin &plugin, bool retry, bool
 // default, the parent's side of describe, check --set, edit and render; else by work.
 int runOnBlock(const QCommandLineParser &parser, const ParentWork &work = ParentWork());
 
-// The child's side: loads the plug-in of --plugin and runs the command on it. run is the
-// command's own code; it prints, and tells the parent through channel.
+// The child's side (blockchild.cpp): loads the plug-in of --plugin and runs the command on it. run
+// is the command's own code; it prints, and tells the parent through channel.
 using ChildWork = int (*)(const QCommandLineParser &parser,
                           const LoadedPlugin &plugin,
                           ChildChannel *channel);

@@ -2,6 +2,7 @@
 
 #include "blockplugin.h"
 #include "output.h"
+#include "startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ QStringList translationPath()
 // fbdview's own catalogue lies in the catalogue folder beside the program.
 QStringList programFolders()
 {
-    return QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+    return QStringList{QDir::cleanPath(programFolder() + QLatin1Char('/')
                                        + QStringLiteral(FBD_RELATIVE_TRANSLATIONSDIR))}
            + translationPath();
 }

@@ -1,5 +1,7 @@
 #include "childprocess.h"
 
+#include "startup.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
@@ -320,7 +322,7 @@ void ChildProcessPrivate::start()
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
     restartDeadline();
-    process.start(QCoreApplication::applicationFilePath(), arguments, QIODevice::ReadOnly);
+    process.start(childProgram(), arguments, QIODevice::ReadOnly);
 }
 
 void ChildProcessPrivate::read()

@@ -11,10 +11,11 @@
 #include <memory>
 
 // Plug-in code never runs in the process that owns the output, the files and the exit
-// status. It runs in child processes: fbdview runs itself with an internal command, and the
-// child reports over a channel of fbdview's own, the pipe that was its standard output; the
-// child's standard output goes to standard error. A crash, an exit, a hang past the deadline
-// or a fault while the child ends becomes an outcome naming the step, never fbdview's own end.
+// status. It runs in child processes: fbdview runs fbdview-child with an internal command,
+// and the child reports over a channel of fbdview's own, the pipe that was its standard
+// output; the child's standard output goes to standard error. A crash, an exit, a hang past
+// the deadline or a fault while the child ends becomes an outcome naming the step, never
+// fbdview's own end.
 
 // One message on the channel: "<kind> <length>\n" and that many bytes.
 struct Frame

@@ -1,26 +1,21 @@
 #pragma once
 
-#include "blockcommand.h"
-
 #include <QString>
 #include <QStringList>
 
 class QCommandLineParser;
 
-// fbdview's commands, in one table: what each takes, and how it runs on either side of the
-// trust boundary.
+// fbdview's commands, in one table: what each takes, and how the process that owns the
+// output runs it.
 struct Command
 {
     QString name;
     QStringList options;
     int minArguments;
     int maxArguments;
-    // Whether its child shows windows.
-    bool windows;
-    // In the process that owns the output, which runs no plug-in code.
+    // In the process that owns the output, which runs no plug-in code; the child's side is
+    // in the child program's table.
     int (*run)(const QCommandLineParser &parser);
-    // In a child, on the plug-in loaded there; null for commands whose children are their own.
-    ChildWork runInChild;
 };
 
 // The command called name, or null.

@@ -1,7 +1,7 @@
 #include "conform.h"
 
 #include "childprocess.h"
-#include "conformchecks.h"
+#include "conformsteps.h"
 #include "discovery.h"
 #include "output.h"
 #include "typekeys.h"

@@ -4,6 +4,7 @@
 #include "cataloguecheck.h"
 #include "catalogues.h"
 #include "childprocess.h"
+#include "conformsteps.h"
 #include "describe.h"
 #include "discovery.h"
 #include "finding.h"
@@ -27,10 +28,6 @@
 #include <memory>
 
 namespace {
-// A step that looks a block's texts up in one of its catalogues is told as
-// "<step>: catalogue <path>", so that the parent can name a catalogue that brings Qt down.
-const QLatin1String kCatalogueStep(": catalogue ");
-
 // The findings of one file, sent to the parent as they are made, so that a crash later
 // cannot take them along. Steps before the one a run resumes at are done again but not told.
 class Findings
@@ -200,7 +197,7 @@ void checkNames(CBlock *root,
         for (const CatalogueFile &catalogue : catalogueList) {
             if (damaged.paths.contains(catalogue.path))
                 continue;
-            begin(QStringLiteral("blockType") + kCatalogueStep + catalogue.path);
+            begin(catalogueStep(QStringLiteral("blockType"), catalogue.path));
             Catalogues catalogues;
             QString error;
             if (catalogues.install(catalogue.language, {file}, &error)) {
@@ -514,7 +511,7 @@ void checkCatalogues(const QString &file,
         }
         if (damaged.paths.contains(catalogue.path))
             continue;
-        begin(QStringLiteral("catalogues") + kCatalogueStep + catalogue.path);
+        begin(catalogueStep(QStringLiteral("catalogues"), catalogue.path));
         findings->add({checkCatalogue(catalogue, texts, name)});
     }
     begin(QStringLiteral("catalogues"));
@@ -549,8 +546,8 @@ struct ConformCheck
 
 // The checks on a loaded root instance, in order. Each is a step of its own: a fault in it
 // is a FAIL of that step alone, and a new child resumes at the next. A new check is a
-// function that reports to context.findings, and one row here.
-const ConformCheck kChecks[] = {
+// function that reports to context.findings, one row here, and its name in conformsteps.h.
+constexpr ConformCheck kChecks[] = {
         {"constructor",
          true,
          [](CheckContext &c) { c.canCreate = checkConstructor(c.root->metaObject(), c.findings); }},
@@ -608,16 +605,23 @@ const ConformCheck kChecks[] = {
              checkCatalogues(c.file, c.texts.texts(), c.damaged, c.begin, c.findings);
          }},
 };
-
-// The steps of a run: loading, the interface, the checks, unloading.
-QStringList steps()
+constexpr bool sameName(const char *a, const char *b)
 {
-    QStringList names{QStringLiteral("loads"), QStringLiteral("interface")};
-    for (const ConformCheck &check : kChecks)
-        names.append(QLatin1String(check.step));
-    names.append(QStringLiteral("unload"));
-    return names;
+    return *a == *b && (*a == '\0' || sameName(a + 1, b + 1));
 }
+
+// The parent resumes a child by the names of conformsteps.h: they are these, in this order.
+constexpr bool namedAsTheSteps()
+{
+    if (std::size(kChecks) != std::size(kConformChecks))
+        return false;
+    for (size_t i = 0; i < std::size(kChecks); ++i) {
+        if (!sameName(kChecks[i].step, kConformChecks[i]))
+            return false;
+    }
+    return true;
+}
+static_assert(namedAsTheSteps(), "the checks are those of kConformChecks, in its order");
 
 // One run of the checks in the child, telling from the step at index from on.
 void runChecks(const QString &file,
@@ -694,23 +698,6 @@ void runChecks(const QString &file,
                     QStringLiteral("the root instance and the library go without a fault"));
 }
 } // namespace
-
-int conformStepIndex(const QString &step)
-{
-    const int at = step.indexOf(kCatalogueStep);
-    return steps().indexOf(at < 0 ? step : step.left(at));
-}
-
-QString damagedCatalogue(const QString &step)
-{
-    const int at = step.indexOf(kCatalogueStep);
-    return at < 0 ? QString() : step.mid(at + kCatalogueStep.size());
-}
-
-int conformStepCount()
-{
-    return steps().size();
-}
 
 int conformChild(const QString &file, int from, const QStringList &damaged, const QString &after)
 {

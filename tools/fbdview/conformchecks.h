@@ -3,17 +3,10 @@
 #include <QString>
 
 // The checks that conform runs on a plug-in, in the child process that loads it. They are
-// registered in one table in conformchecks.cpp; each is a step that a fault ends alone.
+// registered in one table in conformchecks.cpp, named in conformsteps.h; each is a step that a
+// fault ends alone.
 
 #include <QStringList>
-
-// The index of a step among all steps of a run, or -1; and how many there are. A step that
-// looks the block's texts up in a catalogue is "<step>: catalogue <path>", and its index is
-// that of the step.
-int conformStepIndex(const QString &step);
-int conformStepCount();
-// The catalogue of such a step, or empty.
-QString damagedCatalogue(const QString &step);
 
 // The child's side: runs the checks of one file from the step at index from on, telling
 // the parent over the child's channel. The catalogues in damaged brought Qt down in an

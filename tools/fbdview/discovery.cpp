@@ -1,6 +1,7 @@
 #include "discovery.h"
 
 #include "output.h"
+#include "startup.h"
 
 #include <cblock.h>
 
@@ -72,7 +73,7 @@ QStringList Discovery::folders()
 {
     if (qEnvironmentVariableIsSet("FBD_PLUGIN_PATH"))
         return qEnvironmentVariable("FBD_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return {QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/')
+    return {QDir::cleanPath(programFolder() + QLatin1Char('/')
                             + QStringLiteral(FBD_RELATIVE_PLUGINDIR))};
 }
 

@@ -1,36 +1,11 @@
 #include "render.h"
 
 #include "blockcommand.h"
-#include "blockloader.h"
-#include "childprocess.h"
-#include "describe.h"
-#include "editorgrabber.h"
-#include "iconcheck.h"
 #include "output.h"
-#include "parameterwriter.h"
 
-#include <cblock.h>
-
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QPixmap>
-
-namespace {
-// Sends the picture to the parent, which writes it.
-bool save(const QPixmap &picture, const QString &name, ChildChannel *channel)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
-        printError(QStringLiteral("cannot make the picture %1").arg(name));
-        return false;
-    }
-    channel->sendFile(name, png);
-    return true;
-}
-} // namespace
 
 int renderCommand(const QCommandLineParser &parser)
 {
@@ -45,51 +20,4 @@ int renderCommand(const QCommandLineParser &parser)
         return ExitUsage;
     }
     return runOnBlock(parser);
-}
-
-int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildChannel *channel)
-{
-    std::unique_ptr<CBlock> block = makeBlock(plugin);
-    if (!block)
-        return ExitUsage;
-    const QString type = safeFileName(block->blockType());
-
-    int result = ExitOk;
-    const QIcon icon = block->blockIcon();
-    const QString iconMissing = iconProblem(icon, blockName(plugin.file));
-    if (!iconMissing.isEmpty()) {
-        printError(QStringLiteral("the block %1 has no icon to draw: %2")
-                           .arg(quoted(block->blockType()), iconMissing));
-        result = ExitFindings;
-    } else if (!save(icon.pixmap(naturalSize(icon)), type + QStringLiteral("-icon.png"), channel)) {
-        return ExitUsage;
-    }
-
-    QStringList editors{QString()};
-    const auto propertyList = ParameterWriter::parameters(block->metaObject());
-    for (const QMetaProperty &property : propertyList)
-        editors.append(QString::fromUtf8(property.name()));
-
-    EditorGrabber grabber;
-    for (const QString &parameter : editors) {
-        // Each picture shows an editor as a new block opens it.
-        block = newBlock(plugin);
-        if (!block) {
-            printError(noBlockMessage(plugin));
-            return ExitUsage;
-        }
-        const QPixmap picture = grabber.grab(block.get(), parameter);
-        if (picture.isNull()) {
-            printError(QStringLiteral("editParam(%1) showed no dialog").arg(quoted(parameter)));
-            result = ExitFindings;
-            continue;
-        }
-        const QString suffix
-                = parameter.isEmpty() ? QString() : QLatin1Char('-') + safeFileName(parameter);
-        if (!save(picture,
-                  type + QStringLiteral("-edit") + suffix + QStringLiteral(".png"),
-                  channel))
-            return ExitUsage;
-    }
-    return result;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <iterator>
+
+// The steps of a run of conform on a plug-in, by name: loading, the interface, each check
+// (conformchecks.cpp has what each does, in this order) and unloading. The parent knows
+// them to resume a child that ended early at the step after.
+inline constexpr const char *kConformChecks[] = {
+        "constructor",
+        "newInstance",
+        "blockType",
+        "parameters",
+        "editor kinds",
+        "ports",
+        "instances",
+        "rewrite",
+        "refusals",
+        "blockIcon",
+        "checkParams",
+        "catalogues",
+};
+
+// The index of a step among all steps of a run, or -1; and how many there are. A step that
+// looks the block's texts up in a catalogue is "<step>: catalogue <path>", and its index is
+// that of the step.
+int conformStepIndex(const QString &step);
+int conformStepCount();
+// The step of a catalogue looked up in step.
+QString catalogueStep(const QString &step, const QString &catalogue);
+// The catalogue of such a step, or empty.
+QString damagedCatalogue(const QString &step);

@@ -1,0 +1,39 @@
+#include "edit.h"
+
+#include "blockcommand.h"
+#include "blockloader.h"
+#include "check.h"
+#include "output.h"
+#include "parameterwriter.h"
+#include "platform.h"
+
+#include <cblock.h>
+
+#include <QCommandLineParser>
+
+int editInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, ChildChannel *)
+{
+    // A name the block does not have is refused before any window opens.
+    const QString parameter = parser.positionalArguments().value(1);
+    QMetaProperty property;
+    QString error;
+    if (!parameter.isEmpty()
+        && !ParameterWriter::find(plugin.root->metaObject(), parameter, &property, &error)) {
+        printError(QStringLiteral("edit: ") + error);
+        return ExitUsage;
+    }
+    const QString problem = displayProblem();
+    if (!problem.isEmpty()) {
+        printError(problem);
+        return ExitUsage;
+    }
+    std::unique_ptr<ParameterWriter> writer;
+    const std::unique_ptr<CBlock> block
+            = configuredBlock(plugin, parser.values(QStringLiteral("set")), &writer);
+    if (!block)
+        return ExitUsage;
+    block->editParam(parameter);
+    const QJsonObject result = blockReport(block.get(), *writer);
+    printJson(result);
+    return reportExitCode(result);
+}

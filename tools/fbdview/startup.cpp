@@ -1,0 +1,55 @@
+#include "startup.h"
+
+#include "output.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+
+namespace {
+QtMessageHandler g_defaultMessageHandler = nullptr;
+
+QString &programFolderSet()
+{
+    static QString folder;
+    return folder;
+}
+
+// The offscreen platform notes for every dialog shown that it cannot pass size hints on, and
+// Qt for every process started without a runtime folder that it made one; neither says
+// anything about the block, and both would bury what does.
+void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()")
+        || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    g_defaultMessageHandler(type, context, message);
+}
+} // namespace
+
+void setUpProcess()
+{
+    guardStandardStreams();
+    // A reader that goes away is a failed write, told as one, not a silent end.
+    std::signal(SIGPIPE, SIG_IGN);
+    // So is a file that outgrows the size limit the process may write.
+    std::signal(SIGXFSZ, SIG_IGN);
+    g_defaultMessageHandler = qInstallMessageHandler(filterMessages);
+}
+
+QString programFolder()
+{
+    const QString &set = programFolderSet();
+    return set.isEmpty() ? QCoreApplication::applicationDirPath() : set;
+}
+
+void setProgramFolder(const QString &folder)
+{
+    programFolderSet() = QDir::cleanPath(folder);
+}
+
+QString childProgram()
+{
+    return QDir::cleanPath(programFolder() + QLatin1Char('/') + QStringLiteral(FBD_RELATIVE_CHILD));
+}
