@@ -86,6 +86,18 @@ void FbdviewCoreTest::duplicateKeys_data()
     QTest::newRow("many, one repeated")
             << QByteArray(R"({"a":1,"b":1,"c":1,"d":1,"e":1,"f":1,"g":1,"h":1,"i":1,"c":1})")
             << true << "c";
+    // Qt 5's reader takes keys of one length written without escapes for one key when they
+    // agree up to a NUL byte; Qt 6 tells them apart.
+    const QByteArray nulKeys("{\"x\0a\":1,\"x\0b\":2}", 15);
+    QTest::newRow("NUL, after it other")
+            << nulKeys << (QT_VERSION < QT_VERSION_CHECK(6, 0, 0))
+            << (QT_VERSION < QT_VERSION_CHECK(6, 0, 0) ? QString::fromUtf8("x\0a", 3) : QString());
+    QTest::newRow("NUL, other lengths")
+            << QByteArray("{\"x\0a\":1,\"x\":2}", 13) << false << QString();
+    QTest::newRow("NUL, once escaped")
+            << QByteArray("{\"x\0a\":1,\"x\\u0000b\":2}", 20) << false << QString();
+    QTest::newRow("NUL, the same key")
+            << QByteArray("{\"x\0a\":1,\"x\0a\":2}", 15) << true << QString::fromUtf8("x\0a", 3);
     QTest::newRow("closing first") << QByteArray(R"(}{"a":1,"a":1})") << false << QString();
     QTest::newRow("string not closed") << QByteArray(R"({"a":1,"a)") << false << QString();
 }

@@ -102,20 +102,43 @@ LineReader::Result LineReader::next(QByteArray *line)
 }
 
 namespace {
+// A key as Qt's reader tells keys apart. Qt 5 takes two keys written without escapes, of one
+// length, for the same key when they agree up to a NUL byte in them; so such a key is told
+// by its length and what comes before the NUL.
 struct Key
 {
-    const char *data;
-    qsizetype size;
+    const char *data = nullptr;
+    qsizetype size = 0;
+    qsizetype compared = 0;
+
+    Key() = default;
+    Key(const char *data, qsizetype size, bool escaped)
+        : data(data)
+        , size(size)
+        , compared(size)
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        if (!escaped) {
+            if (const void *nul = std::memchr(data, 0, size_t(size)))
+                compared = static_cast<const char *>(nul) - data;
+        }
+#else
+        Q_UNUSED(escaped);
+#endif
+    }
 
     bool operator==(const Key &other) const
     {
-        return size == other.size && std::memcmp(data, other.data, size_t(size)) == 0;
+        return size == other.size && compared == other.compared
+               && std::memcmp(data, other.data, size_t(compared)) == 0;
     }
     bool operator<(const Key &other) const
     {
         if (size != other.size)
             return size < other.size;
-        return std::memcmp(data, other.data, size_t(size)) < 0;
+        if (compared != other.compared)
+            return compared < other.compared;
+        return std::memcmp(data, other.data, size_t(compared)) < 0;
     }
 };
 
@@ -184,7 +207,7 @@ bool findDuplicateKey(const QByteArray &json, QString *key)
             if (p >= end)
                 break;
             if (expectKey && !isObject.isEmpty() && isObject.last()) {
-                Key found{begin, p - begin};
+                Key found(begin, p - begin, escaped);
                 if (escaped) {
                     // Escapes may spell one key two ways; Qt's reader says what it means.
                     decoded.push_back(QJsonDocument::fromJson(
@@ -193,7 +216,7 @@ bool findDuplicateKey(const QByteArray &json, QString *key)
                                               .at(0)
                                               .toString()
                                               .toUtf8());
-                    found = Key{decoded.back().constData(), decoded.back().size()};
+                    found = Key(decoded.back().constData(), decoded.back().size(), true);
                 }
                 keys.append(found);
             }
