@@ -25,11 +25,6 @@
 namespace {
 constexpr qint64 kCopyChunk = 1 << 20;
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // The lines [start, end) of the input, numbered from firstLine; lines counts them, the last
 // one without a line break too.
 struct Range
@@ -46,27 +41,11 @@ int anonymousFile(QString *error)
     QByteArray path = QFile::encodeName(QDir::tempPath()) + "/fbdview-XXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
-        *error = systemError();
+        *error = systemError(errno);
         return -1;
     }
     ::unlink(path.constData());
     return fd;
-}
-
-bool writeAll(int fd, const char *data, qint64 size, QString *error)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            *error = written < 0 ? systemError() : QStringLiteral("nothing written");
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 // Copies what fd gives into a file without a name, for input that cannot be split where it
@@ -80,8 +59,12 @@ int copyInput(int fd, const QString &name)
         const qint64 got = readInput(fd, buffer.data(), buffer.size(), -1, &error);
         if (got == 0)
             return copy;
-        if (got < 0 || !writeAll(copy, buffer.constData(), got, &error))
+        if (got < 0)
             break;
+        if (const int failed = writeAll(copy, buffer.constData(), got)) {
+            error = systemError(failed);
+            break;
+        }
     }
     printError(QStringLiteral("cannot keep %1 for the workers: %2").arg(name, error));
     if (copy >= 0)
@@ -229,7 +212,7 @@ int checkInJobs(const QCommandLineParser &parser,
     const QString name = inputName(parser);
     struct stat info;
     if (::fstat(fd, &info) != 0) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, systemError()));
+        printError(QStringLiteral("cannot read %1: %2").arg(name, systemError(errno)));
         return ExitUsage;
     }
     const QVector<Range> ranges = splitLines(fd, qint64(info.st_size), jobs);
@@ -259,11 +242,11 @@ int checkInJobs(const QCommandLineParser &parser,
             }
             const int answers = worker->answers;
             worker->child->setSink([answers](const QByteArray &bytes) {
-                QString error;
-                if (writeAll(answers, bytes.constData(), bytes.size(), &error))
-                    return true;
-                printError(QStringLiteral("cannot keep a worker's answers: %1").arg(error));
-                return false;
+                const int failed = writeAll(answers, bytes.constData(), bytes.size());
+                if (failed)
+                    printError(QStringLiteral("cannot keep a worker's answers: %1")
+                                       .arg(systemError(failed)));
+                return failed == 0;
             });
         }
         children.append(worker->child->prepare());
@@ -326,7 +309,7 @@ int checkBatch(const QCommandLineParser &parser, const BlockPlugin &plugin, bool
     } else {
         fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            printError(QStringLiteral("cannot read %1: %2").arg(name, systemError()));
+            printError(QStringLiteral("cannot read %1: %2").arg(name, systemError(errno)));
             return ExitUsage;
         }
     }

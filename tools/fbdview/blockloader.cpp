@@ -62,13 +62,18 @@ bool loadPlugin(QPluginLoader *loader, const QString &file, LoadedPlugin *plugin
     return true;
 }
 
-std::unique_ptr<CBlock> newBlock(const LoadedPlugin &plugin)
+std::unique_ptr<CBlock> newBlock(const CBlock *root)
 {
-    QObject *object = plugin.root->metaObject()->newInstance();
+    QObject *object = root->metaObject()->newInstance();
     auto *block = qobject_cast<CBlock *>(object);
     if (!block)
         delete object;
     return std::unique_ptr<CBlock>(block);
+}
+
+std::unique_ptr<CBlock> newBlock(const LoadedPlugin &plugin)
+{
+    return newBlock(plugin.root);
 }
 
 QString noBlockMessage(const LoadedPlugin &plugin)

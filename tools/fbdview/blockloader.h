@@ -21,6 +21,7 @@ struct LoadedPlugin : BlockPlugin
 bool loadPlugin(QPluginLoader *loader, const QString &file, LoadedPlugin *plugin, QString *error);
 
 // A new block from the class's invokable constructor; null when it makes none.
+std::unique_ptr<CBlock> newBlock(const CBlock *root);
 std::unique_ptr<CBlock> newBlock(const LoadedPlugin &plugin);
 // The same, telling the user on standard error when there is none.
 std::unique_ptr<CBlock> makeBlock(const LoadedPlugin &plugin);

@@ -1,5 +1,6 @@
 #include "cataloguecheck.h"
 
+#include "blockloader.h"
 #include "blockplugin.h"
 #include "catalogues.h"
 #include "editorgrabber.h"
@@ -113,14 +114,8 @@ QString TextRecorder::translate(const char *context,
 
 void showTexts(CBlock *root, bool canCreate)
 {
-    auto newBlock = [&] {
-        QObject *object = canCreate ? root->metaObject()->newInstance() : nullptr;
-        std::unique_ptr<CBlock> block(qobject_cast<CBlock *>(object));
-        if (!block)
-            delete object;
-        return block;
-    };
-    std::unique_ptr<CBlock> block = newBlock();
+    auto newOne = [&] { return canCreate ? newBlock(root) : std::unique_ptr<CBlock>(); };
+    std::unique_ptr<CBlock> block = newOne();
     CBlock *named = block ? block.get() : root;
     named->blockShowName();
     QStringList editors{QString()};
@@ -135,7 +130,7 @@ void showTexts(CBlock *root, bool canCreate)
         return;
     EditorGrabber grabber;
     for (const QString &parameter : qAsConst(editors)) {
-        block = newBlock();
+        block = newOne();
         if (block)
             grabber.grab(block.get(), parameter);
     }

@@ -1,5 +1,6 @@
 #include "childprocess.h"
 
+#include "output.h"
 #include "startup.h"
 
 #include <QCoreApplication>
@@ -194,19 +195,9 @@ bool ChildChannel::flush()
 void ChildChannel::writeFrame(const QByteArray &kind, const QByteArray &payload)
 {
     const QByteArray frame = frameBytes(kind, payload);
-    const char *data = frame.constData();
-    qsizetype left = frame.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            // The parent is gone; nobody is left to tell.
-            ::_exit(ExitUsage);
-        }
-        data += written;
-        left -= written;
-    }
+    // The parent is gone when this fails; nobody is left to tell.
+    if (writeAll(m_fd, frame.constData(), frame.size()) != 0)
+        ::_exit(ExitUsage);
 }
 
 QString ChildOutcome::reason(int timeoutSeconds) const

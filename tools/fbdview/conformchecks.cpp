@@ -1,5 +1,6 @@
 #include "conformchecks.h"
 
+#include "blockloader.h"
 #include "blockplugin.h"
 #include "cataloguecheck.h"
 #include "catalogues.h"
@@ -76,12 +77,8 @@ class TestBlock
 public:
     TestBlock(CBlock *root, bool canCreate)
     {
-        if (canCreate) {
-            QObject *object = root->metaObject()->newInstance();
-            m_owned.reset(qobject_cast<CBlock *>(object));
-            if (!m_owned)
-                delete object;
-        }
+        if (canCreate)
+            m_owned = newBlock(root);
         m_block = m_owned ? m_owned.get() : root;
     }
     CBlock *operator->() const { return m_block; }

@@ -1,5 +1,7 @@
 #include "jsonlines.h"
 
+#include "output.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVarLengthArray>
@@ -31,7 +33,7 @@ qint64 readInput(int fd, char *data, qint64 size, qint64 offset, QString *error)
             if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
                 continue;
         }
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = systemError(errno);
         return -1;
     }
 }

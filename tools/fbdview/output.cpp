@@ -30,8 +30,20 @@ QByteArray &outputBuffer()
     return buffer;
 }
 
-// Writes all of the bytes to fd, through signals that cut a write short and output that does
-// not block; 0, or the error.
+void drainOutput()
+{
+    QByteArray &buffer = outputBuffer();
+    if (g_outputError == 0 && !buffer.isEmpty())
+        g_outputError = writeAll(STDOUT_FILENO, buffer.constData(), buffer.size());
+    buffer.clear();
+}
+
+void writeError(const QByteArray &bytes)
+{
+    writeAll(STDERR_FILENO, bytes.constData(), bytes.size());
+}
+} // namespace
+
 int writeAll(int fd, const char *data, qint64 size)
 {
     while (size > 0) {
@@ -46,25 +58,19 @@ int writeAll(int fd, const char *data, qint64 size)
             }
             return errno ? errno : EIO;
         }
+        // Nothing written for something to write would come again forever.
+        if (written == 0)
+            return EIO;
         data += written;
         size -= written;
     }
     return 0;
 }
 
-void drainOutput()
+QString systemError(int error)
 {
-    QByteArray &buffer = outputBuffer();
-    if (g_outputError == 0 && !buffer.isEmpty())
-        g_outputError = writeAll(STDOUT_FILENO, buffer.constData(), buffer.size());
-    buffer.clear();
+    return QString::fromLocal8Bit(std::strerror(error));
 }
-
-void writeError(const QByteArray &bytes)
-{
-    writeAll(STDERR_FILENO, bytes.constData(), bytes.size());
-}
-} // namespace
 
 OutputSink::~OutputSink() = default;
 
@@ -196,9 +202,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
         const int reason = errno;
         file.cancelWriting();
         *error = QStringLiteral("cannot write %1: %2")
-                         .arg(shown,
-                              reason ? QString::fromLocal8Bit(std::strerror(reason))
-                                     : file.errorString());
+                         .arg(shown, reason ? systemError(reason) : file.errorString());
         return false;
     }
     if (!file.commit()) {

@@ -13,6 +13,12 @@ enum ExitCode {
     ExitUsage = 2,
 };
 
+// Writes all of the bytes to fd, through signals that cut a write short and a descriptor that
+// does not block; 0, or the error (an errno value).
+int writeAll(int fd, const char *data, qint64 size);
+// The system's text for an errno value.
+QString systemError(int error);
+
 // Run first thing: a standard stream that is closed gets /dev/null, so that no file opened
 // later takes its number; reading a closed input or writing a closed output then fails.
 void guardStandardStreams();
