@@ -4,35 +4,35 @@
 <context>
     <name>MarkdownPage</name>
     <message>
-        <location filename="../tools/fbdview/markdownpage.cpp" line="+85"/>
-        <location line="+68"/>
+        <location filename="../tools/fbdview/shared/markdownpage.cpp" line="+99"/>
+        <location line="+70"/>
         <source>Type key</source>
         <translation>类型键</translation>
     </message>
     <message>
-        <location line="-67"/>
+        <location line="-69"/>
         <source>Class</source>
         <translation>类</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+66"/>
+        <location line="+68"/>
         <source>Plug-in file</source>
         <translation>插件文件</translation>
     </message>
     <message>
-        <location line="-63"/>
+        <location line="-65"/>
         <source>Icon</source>
         <translation>图标</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+26"/>
+        <location line="+28"/>
         <source>none</source>
         <translation>无</translation>
     </message>
     <message>
-        <location line="-25"/>
+        <location line="-27"/>
         <source>%1 × %2 pixels</source>
         <translation>%1 × %2 像素</translation>
     </message>
@@ -47,7 +47,7 @@
         <translation>输出</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Port</source>
         <translation>端口</translation>
     </message>
@@ -58,7 +58,7 @@
     </message>
     <message>
         <location line="+0"/>
-        <location line="+14"/>
+        <location line="+15"/>
         <location line="+32"/>
         <source>Name</source>
         <translation>名称</translation>

@@ -1,6 +1,7 @@
 #include "blockcommand.h"
 
 #include "catalogues.h"
+#include "commandline.h"
 #include "discovery.h"
 #include "output.h"
 #include "probe.h"
@@ -25,12 +26,6 @@ bool isPlainName(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar());
 }
 } // namespace
-
-bool isMarkdown(const QCommandLineParser &parser)
-{
-    return parser.positionalArguments().value(0) == QLatin1String("describe")
-           && parser.value(QStringLiteral("format")) == QLatin1String("markdown");
-}
 
 void setCommandLine(const QStringList &arguments)
 {

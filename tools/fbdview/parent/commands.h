@@ -20,10 +20,5 @@ struct Command
 
 // The command called name, or null.
 const Command *findCommand(const QString &name);
-// The command of a parsed command line, by default describe.
-QString commandName(const QCommandLineParser &parser);
-
-// fbdview's options, those of the children included.
-void setUpParser(QCommandLineParser *parser);
 // Whether the command line is one that fbdview runs; false with the reason otherwise.
 bool checkUsage(const QCommandLineParser &parser, QString *error);

@@ -2,6 +2,7 @@
 
 #include "blockcommand.h"
 #include "childprocess.h"
+#include "commandline.h"
 #include "jsonlines.h"
 #include "output.h"
 
@@ -343,11 +344,4 @@ int batchCommand(const QCommandLineParser &parser)
     return runOnBlock(parser, [&parser](const BlockPlugin &plugin, bool retry, bool *stale) {
         return checkBatch(parser, plugin, retry, stale);
     });
-}
-
-QString inputName(const QCommandLineParser &parser)
-{
-    const QString file = parser.value(QStringLiteral("batch"));
-    return file == QLatin1String("-") ? QStringLiteral("standard input")
-                                      : QDir::toNativeSeparators(file);
 }

@@ -1,8 +1,7 @@
-#include "check.h"
-
-#include "batch.h"
-#include "blockcommand.h"
 #include "blockloader.h"
+#include "blockreport.h"
+#include "childcommands.h"
+#include "childprocess.h"
 #include "output.h"
 #include "parameterwriter.h"
 

@@ -1,23 +1,13 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class CBlock;
-class ChildChannel;
 class ParameterWriter;
-class QCommandLineParser;
 struct LoadedPlugin;
-
-// check: applies --set values to a new block and prints its messages and its check, as
-// "text" or "json"; with --batch, checks JSON Lines (see batch.h).
-int checkCommand(const QCommandLineParser &parser);
-int checkInChild(const QCommandLineParser &parser,
-                 const LoadedPlugin &plugin,
-                 ChildChannel *channel);
 
 // A new block with the NAME=VALUE assignments written into it, reported through writer; null
 // after a usage error, which has been told already, also as JSON when json is set.

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "check.h"
+#include "commandline.h"
 #include "conform.h"
 #include "describe.h"
 #include "edit.h"
@@ -14,35 +15,6 @@
 #include <climits>
 
 namespace {
-const char kDescription[] = R"(Loads FBD block plug-ins as a host does.
-
-Commands:
-  list              one line per block plug-in found: file, class, type key, name;
-                    with --verbose, also why each other file was skipped
-  describe          what a new block declares (the default command); with
-                    --format markdown --out DIR, a reference page per block found
-                    and an index.md
-  check             applies --set values to a new block and prints its messages and
-                    its check; with --batch FILE, checks each JSON Lines object
-  edit [PARAM]      opens the block's editor and prints the parameters when it closes
-  render --out DIR  writes pictures of the icon and of each editor into DIR
-  conform [FILE...] checks plug-in files against the host contract; without files,
-                    every block plug-in found
-
-Without --plugin, block plug-ins are looked for in FBD_PLUGIN_PATH (colon-separated),
-else in the plug-in folder beside fbdview (../lib/fbd/plugins). The catalogue of a block,
-<name>_<language>.qm for lib<name>.so, is looked for in the catalogue folder that goes
-with the plug-in's folder (../../../share/fbd/translations), then in the folders of
-FBD_TRANSLATION_PATH.
-Every call into a plug-in runs in a child process of fbdview, with --plugin too; fbdview
-itself prints, writes the files and sets the exit status. A crash, an exit or a hang past
---timeout is a FAIL of that conform check, skips the plug-in in a search, and is exit
-status 2 for the other commands.
-
-Exit status: 0 when all is well; 1 for refused values, failed checks, FAIL findings (and
-warn findings with --strict), or a block plug-in that list could not use; 2 for usage, loading and output errors, and when no
-usable block is left for what was asked.)";
-
 const QVector<Command> &commands()
 {
     static const QStringList common{QStringLiteral("plugin"),
@@ -92,20 +64,6 @@ const QVector<Command> &commands()
     return table;
 }
 
-// What fbdview tells its children, and nobody else may: which lines a worker checks, which
-// block the chosen file was found to hold, and the page a worker keeps its line in.
-QList<QCommandLineOption> internalOptions()
-{
-    return {{QStringLiteral("range"),
-             QStringLiteral("For a worker: the bytes and first line number."),
-             QStringLiteral("START:END:FIRSTLINE")},
-            {QStringLiteral("expect-type"),
-             QStringLiteral("For a child: the type key the probe found."),
-             QStringLiteral("KEY")},
-            {QStringLiteral("progress"),
-             QStringLiteral("For a worker: the descriptor of its progress page."),
-             QStringLiteral("FD")}};
-}
 } // namespace
 
 const Command *findCommand(const QString &name)
@@ -115,71 +73,6 @@ const Command *findCommand(const QString &name)
             return &command;
     }
     return nullptr;
-}
-
-QString commandName(const QCommandLineParser &parser)
-{
-    return parser.positionalArguments().value(0, QStringLiteral("describe"));
-}
-
-void setUpParser(QCommandLineParser *parser)
-{
-    parser->setApplicationDescription(QString::fromUtf8(kDescription));
-    // Qt's own help option would also offer Qt's options, which fbdview does not pass on.
-    parser->addOptions({
-            {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help.")},
-            {QStringLiteral("version"), QStringLiteral("Displays the version.")},
-            {QStringLiteral("plugin"),
-             QStringLiteral("The block plug-in file to load."),
-             QStringLiteral("FILE")},
-            {QStringLiteral("type"),
-             QStringLiteral("The type key of the block, when several are found."),
-             QStringLiteral("KEY")},
-            {QStringLiteral("lang"),
-             QStringLiteral("The language of the texts: zh (the source texts, default) or en."),
-             QStringLiteral("LANG"),
-             QStringLiteral("zh")},
-            {QStringLiteral("format"),
-             QStringLiteral("Output of describe (text, json, markdown) or check (text, json)."),
-             QStringLiteral("FORMAT"),
-             QStringLiteral("text")},
-            {QStringLiteral("set"),
-             QStringLiteral("Writes VALUE to the parameter NAME; may be repeated."),
-             QStringLiteral("NAME=VALUE")},
-            {QStringLiteral("batch"),
-             QStringLiteral("For check: JSON Lines of parameter sets, - for standard input."),
-             QStringLiteral("FILE")},
-            {QStringLiteral("out"),
-             QStringLiteral("For render and describe: the folder to write into."),
-             QStringLiteral("DIR")},
-            {QStringLiteral("max-line-bytes"),
-             QStringLiteral("For check --batch: the longest line read; longer ones are refused."),
-             QStringLiteral("BYTES"),
-             QStringLiteral("1048576")},
-            {QStringLiteral("jobs"),
-             QStringLiteral("For check --batch: worker processes to split the lines across; "
-                            "0 for one per core. The answers come in input order, the same as "
-                            "with one job."),
-             QStringLiteral("N"),
-             QStringLiteral("1")},
-            {QStringLiteral("timeout"),
-             QStringLiteral("How long one call into a plug-in may take before it counts as a "
-                            "hang, in conform and when looking for plug-ins."),
-             QStringLiteral("SECONDS"),
-             QStringLiteral("10")},
-            {QStringLiteral("verbose"),
-             QStringLiteral("For list and conform: tell why each other file was skipped.")},
-            {QStringLiteral("strict"),
-             QStringLiteral("For conform: a warn fails the file as a FAIL does.")},
-    });
-    const QList<QCommandLineOption> internal = internalOptions();
-    for (QCommandLineOption option : internal) {
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser->addOption(option);
-    }
-    parser->addPositionalArgument(QStringLiteral("command"),
-                                  QStringLiteral("list, describe, check, edit, render or conform."),
-                                  QStringLiteral("[command]"));
 }
 
 bool checkUsage(const QCommandLineParser &parser, QString *error)

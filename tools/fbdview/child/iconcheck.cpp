@@ -1,6 +1,6 @@
 #include "iconcheck.h"
 
-#include "describe.h"
+#include "blockdescription.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,7 +1,6 @@
-#include "probe.h"
-
 #include "blockloader.h"
 #include "catalogues.h"
+#include "childcommands.h"
 #include "childprocess.h"
 #include "output.h"
 

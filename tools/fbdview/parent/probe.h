@@ -19,8 +19,6 @@ QVector<BlockPlugin> probeAll(const QStringList &files,
                               int timeoutSeconds,
                               QStringList *errors,
                               bool useCache = true);
-// The child's side for one file.
-int probeChild(const QString &file, const QString &language);
 
 // The cache's view of a probe: the key of a file in a language, the entry that a probe of it
 // leaves, given the files the child mapped, and whether an entry still holds for the file as

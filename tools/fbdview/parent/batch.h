@@ -1,9 +1,6 @@
 #pragma once
 
-class ChildChannel;
 class QCommandLineParser;
-class QString;
-struct LoadedPlugin;
 
 // check --batch FILE: checks each JSON Lines object of FILE ("-" for standard input) on a new
 // block and prints one JSON line for each. This process reads nothing of the lines itself
@@ -12,10 +9,3 @@ struct LoadedPlugin;
 // input order, the same bytes and exit code as one job gives. Each child says how many lines
 // it read and answered, and a count that is not what it should be is a failure.
 int batchCommand(const QCommandLineParser &parser);
-// The child's side: checks the lines of its standard input, all of them, or those of the
-// range that --range gives.
-int batchInChild(const QCommandLineParser &parser,
-                 const LoadedPlugin &plugin,
-                 ChildChannel *channel);
-// The input of --batch, as messages name it.
-QString inputName(const QCommandLineParser &parser);

@@ -1,15 +1,10 @@
 // fbdview-child: the process that runs plug-in code for fbdview. fbdview starts it with an
 // internal command and reads what it reports over its channel; it is not for people to run.
-#include "blockcommand.h"
-#include "check.h"
-#include "commands.h"
+#include "childcommands.h"
+#include "commandline.h"
 #include "conformchecks.h"
-#include "describe.h"
-#include "edit.h"
 #include "output.h"
 #include "platform.h"
-#include "probe.h"
-#include "render.h"
 #include "startup.h"
 
 #include <QApplication>

@@ -1,9 +1,7 @@
-#include "render.h"
-
-#include "blockcommand.h"
+#include "blockdescription.h"
 #include "blockloader.h"
+#include "childcommands.h"
 #include "childprocess.h"
-#include "describe.h"
 #include "editorgrabber.h"
 #include "iconcheck.h"
 #include "output.h"

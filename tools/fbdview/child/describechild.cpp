@@ -1,6 +1,7 @@
-#include "describe.h"
-
+#include "blockdescription.h"
 #include "blockloader.h"
+#include "childcommands.h"
+#include "childprocess.h"
 #include "markdownpage.h"
 #include "output.h"
 #include "parameterwriter.h"

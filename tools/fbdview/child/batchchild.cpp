@@ -1,9 +1,8 @@
-#include "batch.h"
-
 #include "batchchecker.h"
-#include "blockcommand.h"
 #include "blockloader.h"
+#include "childcommands.h"
 #include "childprocess.h"
+#include "commandline.h"
 #include "jsonlines.h"
 #include "output.h"
 

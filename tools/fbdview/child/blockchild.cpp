@@ -1,7 +1,8 @@
-#include "blockcommand.h"
-
 #include "blockloader.h"
 #include "catalogues.h"
+#include "childcommands.h"
+#include "childprocess.h"
+#include "commandline.h"
 #include "output.h"
 
 #include <QCommandLineParser>

@@ -1,8 +1,7 @@
-#include "edit.h"
-
-#include "blockcommand.h"
 #include "blockloader.h"
-#include "check.h"
+#include "blockreport.h"
+#include "childcommands.h"
+#include "childprocess.h"
 #include "output.h"
 #include "parameterwriter.h"
 #include "platform.h"

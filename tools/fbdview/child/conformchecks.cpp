@@ -1,12 +1,12 @@
 #include "conformchecks.h"
 
+#include "blockdescription.h"
 #include "blockloader.h"
 #include "blockplugin.h"
 #include "cataloguecheck.h"
 #include "catalogues.h"
 #include "childprocess.h"
 #include "conformsteps.h"
-#include "describe.h"
 #include "discovery.h"
 #include "finding.h"
 #include "iconcheck.h"

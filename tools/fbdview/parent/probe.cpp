@@ -1,6 +1,5 @@
 #include "probe.h"
 
-#include "blockloader.h"
 #include "catalogues.h"
 #include "childprocess.h"
 #include "output.h"

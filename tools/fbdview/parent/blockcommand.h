@@ -19,9 +19,6 @@ struct LoadedPlugin;
 
 // The user's command line, which the children run the command from.
 void setCommandLine(const QStringList &arguments);
-// Whether the command line asks for Markdown pages, the one output with texts of fbdview's
-// own to translate.
-bool isMarkdown(const QCommandLineParser &parser);
 
 struct FoundBlocks
 {
@@ -99,15 +96,3 @@ using ParentWork = std::function<int(const BlockPlugin &plugin, bool retry, bool
 // Runs the command line's command on the one block that it asks for: in one child by
 // default, the parent's side of describe, check --set, edit and render; else by work.
 int runOnBlock(const QCommandLineParser &parser, const ParentWork &work = ParentWork());
-
-// The child's side (blockchild.cpp): loads the plug-in of --plugin and runs the command on it. run
-// is the command's own code; it prints, and tells the parent through channel.
-using ChildWork = int (*)(const QCommandLineParser &parser,
-                          const LoadedPlugin &plugin,
-                          ChildChannel *channel);
-int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work);
-
-// The line a batch child is at, kept in the page of the progress descriptor.
-void setProgressLine(qint64 line);
-// The page for it in a child; false when the parent gave none.
-bool mapProgress(const QCommandLineParser &parser);

@@ -3,6 +3,7 @@
 // output, the files and the exit status, and runs no plug-in code: fbdview-child does, in a
 // process of its own for each call.
 #include "blockcommand.h"
+#include "commandline.h"
 #include "commands.h"
 #include "output.h"
 #include "startup.h"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtGlobal>
+
+class ChildChannel;
+class QCommandLineParser;
+class QString;
+struct LoadedPlugin;
+
+// The child's side of fbdview's commands: each loads what the parent asked for, runs the
+// plug-in's code on it, prints, and tells the parent through its channel.
+
+// Loads the plug-in of --plugin and runs the command on it. work is the command's own code;
+// it prints, and tells the parent through channel.
+using ChildWork = int (*)(const QCommandLineParser &parser,
+                          const LoadedPlugin &plugin,
+                          ChildChannel *channel);
+int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work);
+
+// The line a batch child is at, kept in the page of the progress descriptor.
+void setProgressLine(qint64 line);
+// The page for it in a child; false when the parent gave none.
+bool mapProgress(const QCommandLineParser &parser);
+
+// describe: prints the description of a new block of plugin.
+int describeInChild(const QCommandLineParser &parser,
+                    const LoadedPlugin &plugin,
+                    ChildChannel *channel);
+// check --set: the block's messages and its check.
+int checkInChild(const QCommandLineParser &parser,
+                 const LoadedPlugin &plugin,
+                 ChildChannel *channel);
+// check --batch: checks the lines of its standard input, all of them, or those of the range
+// that --range gives.
+int batchInChild(const QCommandLineParser &parser,
+                 const LoadedPlugin &plugin,
+                 ChildChannel *channel);
+// edit: runs the block's editor in a window.
+int editInChild(const QCommandLineParser &parser,
+                const LoadedPlugin &plugin,
+                ChildChannel *channel);
+// render: pictures of the icon and of each editor, sent to the parent.
+int renderInChild(const QCommandLineParser &parser,
+                  const LoadedPlugin &plugin,
+                  ChildChannel *channel);
+
+namespace Probe {
+// The probe of one file.
+int probeChild(const QString &file, const QString &language);
+} // namespace Probe
