@@ -2,8 +2,8 @@
 
 #include "blockloader.h"
 #include "jsonlines.h"
-#include "output.h"
 #include "parameterwriter.h"
+#include "quoting.h"
 
 #include <cblock.h>
 

@@ -3,6 +3,7 @@
 #include "childcommands.h"
 #include "childprocess.h"
 #include "commandline.h"
+#include "exitcode.h"
 #include "output.h"
 
 #include <QCommandLineParser>

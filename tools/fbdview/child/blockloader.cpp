@@ -2,6 +2,7 @@
 
 #include "discovery.h"
 #include "output.h"
+#include "quoting.h"
 
 #include <cblock.h>
 

@@ -4,8 +4,8 @@
 #include "blockplugin.h"
 #include "catalogues.h"
 #include "editorgrabber.h"
-#include "output.h"
 #include "parameterwriter.h"
+#include "quoting.h"
 
 #include <cblock.h>
 

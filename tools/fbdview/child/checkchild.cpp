@@ -2,8 +2,11 @@
 #include "blockreport.h"
 #include "childcommands.h"
 #include "childprocess.h"
+#include "exitcode.h"
 #include "output.h"
 #include "parameterwriter.h"
+#include "quoting.h"
+#include "systemio.h"
 
 #include <cblock.h>
 

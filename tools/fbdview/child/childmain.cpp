@@ -3,6 +3,7 @@
 #include "childcommands.h"
 #include "commandline.h"
 #include "conformchecks.h"
+#include "exitcode.h"
 #include "output.h"
 #include "platform.h"
 #include "startup.h"

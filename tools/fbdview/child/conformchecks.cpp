@@ -8,10 +8,11 @@
 #include "childprocess.h"
 #include "conformsteps.h"
 #include "discovery.h"
+#include "exitcode.h"
 #include "finding.h"
 #include "iconcheck.h"
-#include "output.h"
 #include "parameterwriter.h"
+#include "quoting.h"
 #include "refusalprobe.h"
 
 #include <cblock.h>

@@ -2,9 +2,11 @@
 #include "blockloader.h"
 #include "childcommands.h"
 #include "childprocess.h"
+#include "exitcode.h"
 #include "markdownpage.h"
 #include "output.h"
 #include "parameterwriter.h"
+#include "quoting.h"
 
 #include <cblock.h>
 

@@ -2,6 +2,7 @@
 #include "blockreport.h"
 #include "childcommands.h"
 #include "childprocess.h"
+#include "exitcode.h"
 #include "output.h"
 #include "parameterwriter.h"
 #include "platform.h"

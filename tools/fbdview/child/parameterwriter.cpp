@@ -1,6 +1,7 @@
 #include "parameterwriter.h"
 
-#include "output.h"
+#include "quoting.h"
+#include "systemio.h"
 
 #include <cblock.h>
 

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "output.h"
+#include "quoting.h"
 
 #include <QGuiApplication>
 

@@ -2,7 +2,7 @@
 #include "catalogues.h"
 #include "childcommands.h"
 #include "childprocess.h"
-#include "output.h"
+#include "exitcode.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "refusalprobe.h"
 
-#include "output.h"
 #include "parameterwriter.h"
+#include "quoting.h"
 
 #include <cblock.h>
 

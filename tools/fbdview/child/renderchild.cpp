@@ -3,9 +3,12 @@
 #include "childcommands.h"
 #include "childprocess.h"
 #include "editorgrabber.h"
+#include "escaping.h"
+#include "exitcode.h"
 #include "iconcheck.h"
 #include "output.h"
 #include "parameterwriter.h"
+#include "quoting.h"
 
 #include <cblock.h>
 

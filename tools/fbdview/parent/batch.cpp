@@ -3,8 +3,11 @@
 #include "blockcommand.h"
 #include "childprocess.h"
 #include "commandline.h"
+#include "exitcode.h"
 #include "jsonlines.h"
 #include "output.h"
+#include "standardstreams.h"
+#include "systemio.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -3,8 +3,11 @@
 #include "catalogues.h"
 #include "commandline.h"
 #include "discovery.h"
+#include "exitcode.h"
 #include "output.h"
 #include "probe.h"
+#include "quoting.h"
+#include "savefile.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "describe.h"
 #include "edit.h"
 #include "list.h"
-#include "output.h"
+#include "quoting.h"
 #include "render.h"
 
 #include <QCommandLineParser>

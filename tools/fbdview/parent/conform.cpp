@@ -3,7 +3,9 @@
 #include "childprocess.h"
 #include "conformsteps.h"
 #include "discovery.h"
+#include "exitcode.h"
 #include "output.h"
+#include "quoting.h"
 #include "typekeys.h"
 
 #include <QCommandLineParser>

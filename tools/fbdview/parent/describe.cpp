@@ -1,8 +1,12 @@
 #include "describe.h"
 
 #include "blockcommand.h"
+#include "escaping.h"
+#include "exitcode.h"
 #include "markdownpage.h"
 #include "output.h"
+#include "quoting.h"
+#include "savefile.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -2,7 +2,10 @@
 
 #include "blockcommand.h"
 #include "discovery.h"
+#include "escaping.h"
+#include "exitcode.h"
 #include "output.h"
+#include "quoting.h"
 
 #include <QCommandLineParser>
 

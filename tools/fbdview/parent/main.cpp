@@ -5,6 +5,7 @@
 #include "blockcommand.h"
 #include "commandline.h"
 #include "commands.h"
+#include "exitcode.h"
 #include "output.h"
 #include "startup.h"
 

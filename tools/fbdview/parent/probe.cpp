@@ -2,7 +2,6 @@
 
 #include "catalogues.h"
 #include "childprocess.h"
-#include "output.h"
 #include "probecache.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include "blockcommand.h"
+#include "exitcode.h"
 #include "output.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "blockplugin.h"
 
-#include "output.h"
+#include "quoting.h"
 
 #include <QFileInfo>
 

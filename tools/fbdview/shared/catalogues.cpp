@@ -1,7 +1,7 @@
 #include "catalogues.h"
 
 #include "blockplugin.h"
-#include "output.h"
+#include "quoting.h"
 #include "startup.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,9 @@
 #include "childprocess.h"
 
+#include "exitcode.h"
 #include "output.h"
 #include "startup.h"
+#include "systemio.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exitcode.h"
 #include "output.h"
 
 #include <QByteArray>

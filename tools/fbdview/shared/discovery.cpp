@@ -1,6 +1,6 @@
 #include "discovery.h"
 
-#include "output.h"
+#include "quoting.h"
 #include "startup.h"
 
 #include <cblock.h>

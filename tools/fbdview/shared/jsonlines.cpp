@@ -1,6 +1,6 @@
 #include "jsonlines.h"
 
-#include "output.h"
+#include "systemio.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,7 @@
 #include "markdownpage.h"
 
 #include "output.h"
+#include "quoting.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include "output.h"
+#include "standardstreams.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes bytes to path whole or not at all; a symbolic link there is refused, never
+// followed. False with a message naming the file.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
