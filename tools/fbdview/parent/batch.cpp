@@ -1,6 +1,6 @@
 #include "batch.h"
 
-#include "blockcommand.h"
+#include "blockrunner.h"
 #include "childprocess.h"
 #include "commandline.h"
 #include "exitcode.h"

@@ -1,7 +1,7 @@
 #include "check.h"
 
 #include "batch.h"
-#include "blockcommand.h"
+#include "blockrunner.h"
 
 #include <QCommandLineParser>
 

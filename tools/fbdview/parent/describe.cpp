@@ -1,6 +1,7 @@
 #include "describe.h"
 
-#include "blockcommand.h"
+#include "blockfinder.h"
+#include "blockrunner.h"
 #include "escaping.h"
 #include "exitcode.h"
 #include "markdownpage.h"

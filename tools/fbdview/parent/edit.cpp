@@ -1,6 +1,6 @@
 #include "edit.h"
 
-#include "blockcommand.h"
+#include "blockrunner.h"
 
 int editCommand(const QCommandLineParser &parser)
 {

@@ -1,6 +1,6 @@
 #include "list.h"
 
-#include "blockcommand.h"
+#include "blockfinder.h"
 #include "discovery.h"
 #include "escaping.h"
 #include "exitcode.h"

@@ -2,7 +2,7 @@
 // check, edit, picture and vet their blocks from the command line. This program owns the
 // output, the files and the exit status, and runs no plug-in code: fbdview-child does, in a
 // process of its own for each call.
-#include "blockcommand.h"
+#include "blockrunner.h"
 #include "commandline.h"
 #include "commands.h"
 #include "exitcode.h"

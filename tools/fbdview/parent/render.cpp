@@ -1,6 +1,6 @@
 #include "render.h"
 
-#include "blockcommand.h"
+#include "blockrunner.h"
 #include "exitcode.h"
 #include "output.h"
 

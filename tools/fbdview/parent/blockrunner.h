@@ -6,32 +6,18 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QCommandLineParser;
-struct LoadedPlugin;
 
-// The two sides of a command that works on blocks. The process that owns the output finds
-// the plug-ins, chooses, and runs the command on a block in a child; the child loads the
-// plug-in and runs the command's own code on it, sending what it prints over its channel.
+// The parent's side of a command that works on one block: it chooses the block among those
+// found, and runs the command on it in a child, which loads the plug-in and runs the
+// command's own code on it, sending what it prints over its channel.
 
 // The user's command line, which the children run the command from.
 void setCommandLine(const QStringList &arguments);
-
-struct FoundBlocks
-{
-    QVector<BlockPlugin> plugins;
-    // Why each file that could not be used was skipped.
-    QStringList errors;
-    // Set when the command cannot go on; it has been told.
-    int failure = -1;
-};
-
-// The block plug-ins for the command line: the file of --plugin (probed only when probe is
-// set), else those a search finds, probed in children; what was skipped is told.
-FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCache = true);
 
 // One run of the command line's command on plugin in a child.
 class BlockChild
