@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fbdblock_export.h"
+#include "fbdinterface.h"
 
 #include <QIcon>
 #include <QObject>
@@ -90,5 +91,4 @@ private:
     QVector<CPort> m_outPorts;
 };
 
-#define CBlock_iid "FBD Interface/1.0"
 Q_DECLARE_INTERFACE(CBlock, CBlock_iid)
