@@ -84,6 +84,7 @@ Q_SIGNALS:
     void signalErrorDisplay(const QString &message);
 
 protected:
+    // Forwards to QObject; it is here because the host's CBlock has it (see cblock.cpp).
     bool event(QEvent *event) override;
 
 private:
