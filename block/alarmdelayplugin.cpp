@@ -1,6 +1,7 @@
 #include "alarmdelayplugin.h"
 
 #include "alarmdelaydlg.h"
+#include "delaytime.h"
 #include "filterstyledlg.h"
 
 #include <QApplication>
@@ -8,9 +9,6 @@
 #include <QThread>
 
 namespace {
-constexpr int kMinDelayTime = 0;
-constexpr int kMaxDelayTime = 14400;
-
 // Codes of the host's parameter editors.
 constexpr int kSpinEditor = 1;
 constexpr int kFilterEditor = 6;
@@ -59,6 +57,9 @@ QString AlarmDelayPlugin::blockType() const
 
 QString AlarmDelayPlugin::blockShowName() const
 {
+    // QObject's tr, not the class's: hosts and catalogues look the display name up in the
+    // context "QObject", and a catalogue renames the block only through an entry there. A plain
+    // tr would move it to "AlarmDelayPlugin", where no catalogue made so far has it.
     return QObject::tr("告警延迟");
 }
 
@@ -127,6 +128,9 @@ int AlarmDelayPlugin::getDelayTime() const
 
 void AlarmDelayPlugin::setDelayTime(int delayTime)
 {
+    // The messages name the bounds. The catalogues key on their texts, which therefore stay
+    // as they are: a new bound needs new texts and new catalogue entries.
+    static_assert(kMinDelayTime == 0 && kMaxDelayTime == 14400, "the messages name the bounds");
     if (delayTime > kMaxDelayTime) {
         Q_EMIT signalErrorDisplay(tr("最大值为14400！！！"));
         return;

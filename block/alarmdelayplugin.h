@@ -27,7 +27,8 @@ public:
     QIcon blockIcon() const override;
 
     int getDelayTime() const;
-    // Refuses values outside 0..14400 with a message through signalErrorDisplay.
+    // Refuses values outside kMinDelayTime..kMaxDelayTime (delaytime.h) with a message through
+    // signalErrorDisplay.
     void setDelayTime(int delayTime);
     QString getFilter() const;
     // Stored verbatim; the empty text means the filters are not configured yet.

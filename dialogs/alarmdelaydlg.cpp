@@ -1,5 +1,6 @@
 #include "alarmdelaydlg.h"
 
+#include "delaytime.h"
 #include "filtersettings.h"
 #include "ui_alarmdelaydlg.h"
 
@@ -8,6 +9,8 @@ AlarmDelayDlg::AlarmDelayDlg(QWidget *parent)
     , ui(new Ui_AlarmDelayDlg)
 {
     ui->setupUi(this);
+    // The range is the block's, from the one place that holds it, not from the form.
+    ui->spinBox->setRange(kMinDelayTime, kMaxDelayTime);
     connect(ui->ok, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(ui->cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 }

@@ -14,7 +14,7 @@ public:
     explicit AlarmDelayDlg(QWidget *parent = nullptr);
     ~AlarmDelayDlg() override;
 
-    // Shows the delay time in seconds, held within 0 to 14400.
+    // Shows the delay time in seconds, held within kMinDelayTime to kMaxDelayTime.
     void setDelayTime(int seconds);
     // The delay time in seconds that the spin box shows.
     int getDelayTime() const;

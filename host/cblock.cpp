@@ -10,6 +10,9 @@ CBlock::CBlock() = default;
 
 CBlock::~CBlock() = default;
 
+// The host's framework overrides event in CBlock, so a block's virtual table has CBlock::event
+// in that slot and the block links against the symbol. The stand-in has the same override, so
+// that a block built on it runs in the host unchanged; it adds no handling of its own.
 bool CBlock::event(QEvent *event)
 {
     return QObject::event(event);

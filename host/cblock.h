@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fbdblock_export.h"
+#include "fbdinterface.h"
 
 #include <QIcon>
 #include <QObject>
@@ -83,6 +84,7 @@ Q_SIGNALS:
     void signalErrorDisplay(const QString &message);
 
 protected:
+    // Forwards to QObject; it is here because the host's CBlock has it (see cblock.cpp).
     bool event(QEvent *event) override;
 
 private:
@@ -90,5 +92,4 @@ private:
     QVector<CPort> m_outPorts;
 };
 
-#define CBlock_iid "FBD Interface/1.0"
 Q_DECLARE_INTERFACE(CBlock, CBlock_iid)

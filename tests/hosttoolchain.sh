@@ -58,6 +58,7 @@ cat "$out/installed.txt"
 diff -u - "$out/installed.txt" <<EOF || fail "the block-only install holds other files"
 ./include/fbd/cblock.h
 ./include/fbd/fbdblock_export.h
+./include/fbd/fbdinterface.h
 ./lib/fbd/plugins/libalarmdelay.so
 ./lib/libfbdblock.so
 ./lib/libfbdblock.so.1
@@ -99,7 +100,7 @@ expect_swapped() {
 }
 expect_swapped "$out/swap/$plugin"
 cmake --install "$out/swap" --prefix "$out/swap-prefix" >/dev/null
-[[ -z $(find "$out/swap-prefix" -name 'libfbdblock*' -o -name cblock.h) ]] ||
+[[ -z $(find "$out/swap-prefix" -name 'libfbdblock*' -o -name cblock.h -o -name fbdinterface.h) ]] ||
     fail "our framework was installed beside the host's"
 expect_swapped "$out/swap-prefix/$plugin"
 

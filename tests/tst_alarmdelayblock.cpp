@@ -203,6 +203,9 @@ void AlarmDelayBlockTest::filterStoredVerbatim_data()
     QTest::newRow("nul inside") << QString::fromUtf16(u"a\0b", 3) << fine;
     QTest::newRow("megabyte") << QString(1 << 20, QLatin1Char('[')) << fine;
     QTest::newRow("empty") << QString() << QStringLiteral("过滤配置不能为空");
+    // Set to "" by a host, which is not the null text of a new block, and no more configured.
+    QTest::newRow("empty, not null")
+            << QString(QLatin1String("")) << QStringLiteral("过滤配置不能为空");
 }
 
 void AlarmDelayBlockTest::filterStoredVerbatim()

@@ -23,7 +23,7 @@ run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
 foreach(file
         lib/libfbdblock.so lib/libfbdblock.so.1
-        include/fbd/cblock.h include/fbd/fbdblock_export.h
+        include/fbd/cblock.h include/fbd/fbdblock_export.h include/fbd/fbdinterface.h
         lib/cmake/FbdBlock/FbdBlockConfig.cmake lib/cmake/FbdBlock/FbdBlockConfigVersion.cmake
         lib/cmake/FbdBlock/FbdBlockTargets.cmake lib/cmake/FbdBlock/FbdBlockKit.cmake
         include/fbd/modaldialoghelper.h

@@ -14,29 +14,113 @@
 #include <memory>
 
 namespace {
-// The child's side of each command that works on one block.
+// What a child shows, which decides its platform and its application, before it exists.
+enum class Shows {
+    // Images for icons, but no widgets and no fonts: the minimal platform without fonts
+    // starts in a fraction of the time.
+    None,
+    // Widgets that nobody sees: conform opens each editor of a block, as render does, to see
+    // the texts it shows.
+    Offscreen,
+    // Widgets on the platform of the environment, or offscreen.
+    Windows,
+    // A window that the user works in: edit.
+    Screen,
+};
+
+// What the child was started with.
+struct Invocation
+{
+    // The internal command, the first argument.
+    QString name;
+    // The arguments after it.
+    QStringList arguments;
+    // With __run, the user's command line (the program and the arguments), and it parsed.
+    QStringList commandLine;
+    QCommandLineParser parser;
+};
+
+// One internal command, with __run one of the user's commands that work on one block.
 struct ChildCommand
 {
     const char *name;
-    // Whether it shows windows.
-    bool windows;
-    ChildWork work;
+    // The user's command of __run; none for the others.
+    const char *command;
+    Shows shows;
+    // Runs it in the application made for it; prints why when the arguments do not fit.
+    int (*run)(const Invocation &invocation);
 };
+
+int notForAChild(const QString &what)
+{
+    printError(QStringLiteral("not a command for a child: %1").arg(what));
+    return ExitUsage;
+}
+
+// __run --plugin FILE ...: the rest of the arguments are the user's command line, with what
+// the parent added; work is the command's own code.
+template<ChildWork work> int runOnBlock(const Invocation &invocation)
+{
+    return runInChild(invocation.parser, commandName(invocation.parser), work);
+}
+
+// __probe FILE LANGUAGE: what the file declares, in that language.
+int probe(const Invocation &invocation)
+{
+    if (invocation.arguments.size() != 2)
+        return notForAChild(invocation.name);
+    return Probe::probeChild(invocation.arguments.at(0), invocation.arguments.at(1));
+}
+
+// __conform FILE, then where to resume: conform's steps on the file.
+int conform(const Invocation &invocation)
+{
+    int from = 0;
+    QStringList damaged;
+    QString after;
+    if (invocation.arguments.isEmpty()
+        || !parseConformChild(invocation.arguments.mid(1), &from, &damaged, &after))
+        return notForAChild(invocation.name);
+    return conformChild(invocation.arguments.at(0), from, damaged, after);
+}
 
 const ChildCommand kCommands[] = {
-        {"describe", false, describeInChild},
-        {"check", false, checkInChild},
-        {"edit", true, editInChild},
-        {"render", true, renderInChild},
+        {"__run", "describe", Shows::None, runOnBlock<describeInChild>},
+        {"__run", "check", Shows::None, runOnBlock<checkInChild>},
+        {"__run", "edit", Shows::Screen, runOnBlock<editInChild>},
+        {"__run", "render", Shows::Windows, runOnBlock<renderInChild>},
+        {"__probe", nullptr, Shows::None, probe},
+        {"__conform", nullptr, Shows::Offscreen, conform},
 };
 
-const ChildCommand *findChildCommand(const QString &name)
+const ChildCommand *findChildCommand(const Invocation &invocation)
 {
-    for (const ChildCommand &command : kCommands) {
-        if (name == QLatin1String(command.name))
-            return &command;
+    const QString command
+            = invocation.commandLine.isEmpty() ? QString() : commandName(invocation.parser);
+    for (const ChildCommand &candidate : kCommands) {
+        if (invocation.name == QLatin1String(candidate.name)
+            && command == QLatin1String(candidate.command))
+            return &candidate;
     }
     return nullptr;
+}
+
+// False when the platform that the command needs cannot be had, told.
+bool choosePlatformFor(Shows shows)
+{
+    switch (shows) {
+    case Shows::None:
+        qputenv("QT_QPA_PLATFORM", "minimal");
+        return true;
+    case Shows::Offscreen:
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    case Shows::Windows:
+        return choosePlatform(false);
+    case Shows::Screen:
+        return choosePlatform(true);
+    }
+    return false;
 }
 
 // The folders of plug-ins and catalogues are relative to fbdview, not to this program.
@@ -44,55 +128,6 @@ void findProgram()
 {
     setProgramFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/')
                      + QStringLiteral(FBD_CHILD_TO_PROGRAM));
-}
-
-// The children that probe and check plug-ins; true with their exit code in result.
-bool runProbeChild(const QStringList &arguments, int *result)
-{
-    const QString command = arguments.value(1);
-    if (command == QLatin1String("__probe") && arguments.size() == 4) {
-        *result = Probe::probeChild(arguments.at(2), arguments.at(3));
-        return true;
-    }
-    int from = 0;
-    QStringList damaged;
-    QString after;
-    if (command == QLatin1String("__conform") && arguments.size() >= 3
-        && parseConformChild(arguments.mid(3), &from, &damaged, &after)) {
-        *result = conformChild(arguments.at(2), from, damaged, after);
-        return true;
-    }
-    return false;
-}
-
-// A child that runs a command on the block of --plugin: the rest of its arguments are the
-// user's command line, with what the parent added.
-int runCommandChild(char *program, const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    setUpParser(&parser);
-    const QStringList commandLine = QStringList{arguments.at(0)} + arguments.mid(2);
-    const ChildCommand *command
-            = parser.parse(commandLine) ? findChildCommand(commandName(parser)) : nullptr;
-    if (!command) {
-        printError(QStringLiteral("not a command for a child: %1")
-                           .arg(commandLine.join(QLatin1Char(' '))));
-        return ExitUsage;
-    }
-    // Only edit and render show windows. The others, and the children that probe and check
-    // plug-ins, need images for icons but no widgets and no fonts: the minimal platform
-    // without fonts starts in a fraction of the time.
-    if (!command->windows)
-        qputenv("QT_QPA_PLATFORM", "minimal");
-    else if (!choosePlatform(QLatin1String(command->name) == QLatin1String("edit")))
-        return ExitUsage;
-    int qtArgc = 1;
-    char *qtArgv[] = {program, nullptr};
-    const std::unique_ptr<QGuiApplication> app(command->windows
-                                                       ? new QApplication(qtArgc, qtArgv)
-                                                       : new QGuiApplication(qtArgc, qtArgv));
-    findProgram();
-    return runInChild(parser, commandName(parser), command->work);
 }
 } // namespace
 
@@ -103,19 +138,28 @@ int main(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     setUpProcess();
 
-    if (arguments.value(1) == QLatin1String("__run"))
-        return runCommandChild(argv[0], arguments);
-    // conform opens each editor of a block, as render does, to see the texts it shows;
-    // a probe needs images for icons but no widgets and no fonts.
-    const bool widgets = arguments.value(1) == QLatin1String("__conform");
-    qputenv("QT_QPA_PLATFORM", widgets ? "offscreen" : "minimal");
+    Invocation invocation;
+    invocation.name = arguments.value(1);
+    invocation.arguments = arguments.mid(2);
+    if (invocation.name == QLatin1String("__run")) {
+        invocation.commandLine = QStringList{arguments.at(0)} + invocation.arguments;
+        setUpParser(&invocation.parser);
+        if (!invocation.parser.parse(invocation.commandLine))
+            return notForAChild(invocation.commandLine.join(QLatin1Char(' ')));
+    }
+    const ChildCommand *command = findChildCommand(invocation);
+    if (!command) {
+        return notForAChild(invocation.commandLine.isEmpty()
+                                    ? invocation.name
+                                    : invocation.commandLine.join(QLatin1Char(' ')));
+    }
+    if (!choosePlatformFor(command->shows))
+        return ExitUsage;
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    const std::unique_ptr<QGuiApplication> app(widgets ? new QApplication(qtArgc, qtArgv)
-                                                       : new QGuiApplication(qtArgc, qtArgv));
+    const std::unique_ptr<QGuiApplication> app(command->shows == Shows::None
+                                                       ? new QGuiApplication(qtArgc, qtArgv)
+                                                       : new QApplication(qtArgc, qtArgv));
     findProgram();
-    int result = ExitUsage;
-    if (!runProbeChild(arguments, &result))
-        printError(QStringLiteral("not a command for a child: %1").arg(arguments.value(1)));
-    return result;
+    return command->run(invocation);
 }

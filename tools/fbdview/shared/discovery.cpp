@@ -3,7 +3,7 @@
 #include "quoting.h"
 #include "startup.h"
 
-#include <cblock.h>
+#include <fbdinterface.h>
 
 #include <QCborMap>
 #include <QCborValue>

@@ -25,14 +25,8 @@ qint64 readInput(int fd, char *data, qint64 size, qint64 offset, QString *error)
                                         : ::read(fd, data, size_t(size));
         if (got >= 0)
             return got;
-        if (errno == EINTR)
+        if (mayRetry(fd, POLLIN))
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Input opened without blocking: wait until there is something to read.
-            pollfd ready{fd, POLLIN, 0};
-            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                continue;
-        }
         *error = systemError(errno);
         return -1;
     }

@@ -14,35 +14,67 @@ QString stringOf(const QJsonValue &value)
     return value.toString();
 }
 
-QString cell(const QString &value)
+// A text on one line: a line break would end a table's row, an item or the heading. Markdown
+// breaks lines at a carriage return as at a line feed.
+QString oneLine(const QString &value)
 {
-    QString escaped = value;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('|'), QLatin1String("\\|"));
-    escaped.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return escaped;
+    QString line = value;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return line;
 }
 
-// A text from a plug-in as Markdown prose: nothing in it may become a link, an emphasis, an
-// HTML tag or a code span.
+// A text from a plug-in as Markdown prose, in a table cell or not: nothing in it may end the
+// cell, or become a link, an emphasis, a strikethrough, an HTML tag or entity, a code span or
+// the heading's closing sequence. Markdown takes a backslash before any of these as the
+// character itself.
 QString prose(const QString &value)
 {
-    const QString inCell = cell(value);
     QString escaped;
-    for (const QChar c : inCell) {
-        if (QStringLiteral("[]<>*_`").contains(c))
+    const QString line = oneLine(value);
+    for (const QChar c : line) {
+        if (QStringLiteral("\\|[]<>*_`~&#").contains(c))
             escaped += QLatin1Char('\\');
         escaped += c;
     }
     return escaped;
 }
 
-QString code(const QString &value)
+// Where a code span stands: in a table, a pipe would end the cell.
+enum class Span { InText, InTable };
+
+// A text as a code span, which shows it to the letter: a backslash escapes nothing in one.
+QString code(const QString &value, Span where = Span::InTable)
 {
-    // A backtick inside needs a longer fence, with spaces so that it may start or end the span.
-    if (value.contains(QLatin1Char('`')))
-        return QStringLiteral("`` ") + cell(value) + QStringLiteral(" ``");
-    return QLatin1Char('`') + cell(value) + QLatin1Char('`');
+    if (value.isEmpty())
+        return QString();
+    const QString line = oneLine(value);
+    QString text;
+    int longestTicks = 0;
+    int ticks = 0;
+    int backslashes = 0;
+    for (const QChar c : line) {
+        // A table takes a pipe after a backslash as part of the cell before it reads the span,
+        // even within one. A run of backslashes before a pipe is doubled, so that the pipe's
+        // own stays odd; the span then shows that run twice as long.
+        if (c == QLatin1Char('|') && where == Span::InTable) {
+            text += QString(backslashes, QLatin1Char('\\')) + QStringLiteral("\\|");
+        } else {
+            text += c;
+        }
+        backslashes = c == QLatin1Char('\\') ? backslashes + 1 : 0;
+        ticks = c == QLatin1Char('`') ? ticks + 1 : 0;
+        longestTicks = qMax(longestTicks, ticks);
+    }
+    // The fence is longer than any run of backticks inside. A space inside each end keeps a
+    // backtick at an end off the fence, and Markdown takes one off each end again; so does a
+    // text that starts or ends with a space need them, unless it is all spaces, which Markdown
+    // keeps as they are.
+    const QString fence(longestTicks + 1, QLatin1Char('`'));
+    const bool spaced = line.startsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char(' '));
+    if (longestTicks > 0 || (spaced && line.count(QLatin1Char(' ')) < line.size()))
+        text = QLatin1Char(' ') + text + QLatin1Char(' ');
+    return fence + text + fence;
 }
 
 // The lines of a page, each ending in a line break.
@@ -97,10 +129,11 @@ QString MarkdownPage::text(const QJsonObject &description)
     Page page;
     page.line(QStringLiteral("# ") + prose(stringOf(description[QLatin1String("name")])));
     page.line(QString());
-    page.item(tr("Type key"), code(stringOf(description[QLatin1String("type")])));
-    page.item(tr("Class"), code(stringOf(description[QLatin1String("class")])));
+    page.item(tr("Type key"), code(stringOf(description[QLatin1String("type")]), Span::InText));
+    page.item(tr("Class"), code(stringOf(description[QLatin1String("class")]), Span::InText));
     page.item(tr("Plug-in file"),
-              code(QFileInfo(stringOf(description[QLatin1String("plugin")])).fileName()));
+              code(QFileInfo(stringOf(description[QLatin1String("plugin")])).fileName(),
+                   Span::InText));
     const QJsonValue icon = description[QLatin1String("icon")];
     page.item(tr("Icon"),
               icon.isNull() ? tr("none")
@@ -131,7 +164,7 @@ QString MarkdownPage::text(const QJsonObject &description)
                            prose(stringOf(parameter[QLatin1String("label")])),
                            code(stringOf(parameter[QLatin1String("type")])),
                            code(jsonText(parameter[QLatin1String("value")])),
-                           editor.isNull() ? tr("none") : cell(jsonText(editor))});
+                           editor.isNull() ? tr("none") : prose(jsonText(editor))});
     }
     page.heading(tr("Parameters"));
     page.table({tr("Parameter"),

@@ -6,18 +6,24 @@
 #include <poll.h>
 #include <unistd.h>
 
+bool mayRetry(int fd, short events)
+{
+    if (errno == EINTR)
+        return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return false;
+    // A descriptor opened without blocking: wait until it is ready.
+    pollfd ready{fd, events, 0};
+    return ::poll(&ready, 1, -1) >= 0 || errno == EINTR;
+}
+
 int writeAll(int fd, const char *data, qint64 size)
 {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size_t(size));
         if (written < 0) {
-            if (errno == EINTR)
+            if (mayRetry(fd, POLLOUT))
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd ready{fd, POLLOUT, 0};
-                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
-                    continue;
-            }
             return errno ? errno : EIO;
         }
         // Nothing written for something to write would come again forever.
