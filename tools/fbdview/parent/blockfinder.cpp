@@ -66,3 +66,17 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCac
         printError(QStringLiteral("warning: ") + warning);
     return found;
 }
+
+int withFoundBlocks(const QCommandLineParser &parser, bool probe, const FoundWork &work)
+{
+    for (bool useCache : {true, false}) {
+        const FoundBlocks found = findBlocks(parser, probe, useCache);
+        if (found.failure >= 0)
+            return found.failure;
+        bool stale = false;
+        const int result = work(found, useCache, &stale);
+        if (!stale || !useCache)
+            return result;
+    }
+    return ExitUsage;
+}

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QCommandLineParser;
 
 // The block plug-ins that a command line asks for: the file of --plugin, or those a search
@@ -22,3 +24,12 @@ struct FoundBlocks
 // The block plug-ins for the command line: the file of --plugin (probed only when probe is
 // set), else those a search finds, probed in children; what was skipped is told.
 FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCache = true);
+
+// The work of a command on the blocks found. fromCache says that they came through the probe
+// cache; work sets stale, and tells nothing, when a child found that a block it was handed
+// from the cache is no longer what the cache said.
+using FoundWork = std::function<int(const FoundBlocks &found, bool fromCache, bool *stale)>;
+
+// Finds the blocks and runs work on them. A cache that was wrong costs a search by fresh
+// probes and a second run of work, never a wrong block: what was told is told once.
+int withFoundBlocks(const QCommandLineParser &parser, bool probe, const FoundWork &work);
