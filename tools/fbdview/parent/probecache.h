@@ -15,7 +15,8 @@ public:
     static constexpr int kMostEntries = 512;
 
     // FBD_PROBE_CACHE when it is set (empty turns the cache off), else fbdview/probes.json in
-    // XDG_CACHE_HOME, else in ~/.cache. A relative path, or no HOME, means no cache.
+    // XDG_CACHE_HOME, else in ~/.cache. A relative path, no HOME, or a cache home that is not
+    // a folder of the user's own that exists already, means no cache.
     static QString defaultPath();
     // What a file is now: its device, inode, size, modification and status-change times, the
     // last of which no one can set back; empty when it cannot be read.
