@@ -830,6 +830,26 @@ void FbdviewTest::probeCache()
     }
     QVERIFY(QFileInfo::exists(folder + QStringLiteral(".json")));
 
+    // An entry that says another type key makes no verdict: a miss on it is probed again.
+    for (const QStringList &command :
+         {QStringList{
+                  QStringLiteral("describe"), QStringLiteral("--format"), QStringLiteral("json")},
+          QStringList{QStringLiteral("list")}}) {
+        QFile cache(folder + QStringLiteral(".json"));
+        QVERIFY(cache.open(QIODevice::ReadWrite));
+        const QByteArray damaged
+                = cache.readAll().replace("\"type\":\"alarmdelay\"", "\"type\":\"other\"");
+        QVERIFY(damaged.contains("\"other\""));
+        QVERIFY(cache.resize(0) && cache.write(damaged) == damaged.size());
+        cache.close();
+        const FbdviewRun run = runFbdview(
+                command + QStringList{QStringLiteral("--type"), QStringLiteral("alarmdelay")},
+                QByteArray(),
+                environment);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+    }
+
     QVERIFY(QFile::remove(file));
     QVERIFY(QFile::copy(brokenPlugin("crashingloadblock"), file));
     const FbdviewRun list = runFbdview({QStringLiteral("list")}, QByteArray(), environment);

@@ -1,4 +1,5 @@
 #include "batchchecker.h"
+#include "blockfinder.h"
 #include "blockloader.h"
 #include "childprocess.h"
 #include "discovery.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void cacheFile();
     void cacheEviction_data();
     void cacheEviction();
+    void probeAgain_data();
+    void probeAgain();
     void discovery();
     void narrowNumbers();
     void nullInstance();
@@ -546,4 +549,53 @@ void FbdviewCoreTest::nullInstance()
 }
 
 QTEST_MAIN(FbdviewCoreTest)
+void FbdviewCoreTest::probeAgain_data()
+{
+    QTest::addColumn<QStringList>("plugins");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("one");
+    QTest::addColumn<QStringList>("again");
+
+    // Each plug-in is "file:type key", with ":cached" when its entry came from the cache.
+    QTest::newRow("one, found") << texts("a:x:cached") << "x" << true << QStringList();
+    QTest::newRow("one, the only one") << texts("a:x:cached") << "" << true << QStringList();
+    QTest::newRow("one, a miss on the only one")
+            << texts("a:x:cached") << "y" << true << texts("a");
+    QTest::newRow("one, a miss") << texts("a:x:cached|b:z|c:w:cached") << "y" << true
+                                 << texts("a|c");
+    QTest::newRow("one, a miss on fresh probes")
+            << texts("a:x|b:z") << "y" << true << QStringList();
+    QTest::newRow("one, an ambiguity")
+            << texts("a:x:cached|b:x|c:w:cached") << "x" << true << texts("a");
+    QTest::newRow("one, an ambiguity of fresh probes")
+            << texts("a:x|b:x|c:w:cached") << "x" << true << QStringList();
+    QTest::newRow("one, several types") << texts("a:x:cached|b:w") << "" << true << texts("a");
+    QTest::newRow("one, nothing found") << QStringList() << "x" << true << QStringList();
+    QTest::newRow("matching, found")
+            << texts("a:x:cached|b:w:cached") << "w" << false << QStringList();
+    QTest::newRow("matching, all")
+            << texts("a:x:cached|b:w:cached") << "" << false << QStringList();
+    QTest::newRow("matching, a miss")
+            << texts("a:x:cached|b:w|c:v:cached") << "y" << false << texts("a|c");
+}
+
+void FbdviewCoreTest::probeAgain()
+{
+    QFETCH(QStringList, plugins);
+    QFETCH(QString, type);
+    QFETCH(bool, one);
+    QFETCH(QStringList, again);
+
+    QVector<BlockPlugin> found;
+    for (const QString &text : qAsConst(plugins)) {
+        BlockPlugin plugin;
+        plugin.file = text.section(QLatin1Char(':'), 0, 0);
+        plugin.className = QStringLiteral("Block");
+        plugin.typeKey = text.section(QLatin1Char(':'), 1, 1);
+        plugin.cached = text.endsWith(QLatin1String(":cached"));
+        found.append(plugin);
+    }
+    QCOMPARE(filesToProbeAgain(found, type, one ? Pick::One : Pick::Matching), again);
+}
+
 #include "tst_fbdviewcore.moc"

@@ -12,7 +12,56 @@
 #include <QDir>
 #include <QFileInfo>
 
-FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCache)
+namespace {
+// Probes files again, without the cache, and puts what is found in place of their entries.
+void probeAgain(const QStringList &files, const QCommandLineParser &parser, FoundBlocks *found)
+{
+    const QVector<BlockPlugin> fresh
+            = Probe::probeAll(files,
+                              parser.value(QStringLiteral("lang")),
+                              parser.value(QStringLiteral("timeout")).toInt(),
+                              &found->errors,
+                              false);
+    QVector<BlockPlugin> plugins;
+    for (const BlockPlugin &plugin : qAsConst(found->plugins)) {
+        if (!files.contains(plugin.file)) {
+            plugins.append(plugin);
+            continue;
+        }
+        for (const BlockPlugin &probed : fresh) {
+            if (probed.file == plugin.file)
+                plugins.append(probed);
+        }
+    }
+    found->plugins = plugins;
+}
+
+QStringList cachedFiles(const QVector<BlockPlugin> &plugins, const QString &type)
+{
+    QStringList files;
+    for (const BlockPlugin &plugin : plugins) {
+        if (plugin.cached && (type.isEmpty() || plugin.typeKey == type))
+            files.append(plugin.file);
+    }
+    return files;
+}
+} // namespace
+
+QStringList filesToProbeAgain(const QVector<BlockPlugin> &plugins, const QString &type, Pick pick)
+{
+    int ofType = 0;
+    for (const BlockPlugin &plugin : plugins)
+        ofType += plugin.typeKey == type ? 1 : 0;
+    if (pick == Pick::Matching)
+        return type.isEmpty() || ofType > 0 ? QStringList() : cachedFiles(plugins, QString());
+    BlockPlugin chosen;
+    QString error;
+    if (choosePlugin(plugins, type, QString(), &chosen, &error))
+        return QStringList();
+    return ofType > 1 ? cachedFiles(plugins, type) : cachedFiles(plugins, QString());
+}
+
+FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, bool useCache)
 {
     FoundBlocks found;
     QStringList files;
@@ -61,16 +110,21 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCac
                                     parser.value(QStringLiteral("timeout")).toInt(),
                                     &found.errors,
                                     useCache);
+    // A cache may only save time: a failure that rests on it is checked by fresh probes.
+    const QStringList again
+            = filesToProbeAgain(found.plugins, parser.value(QStringLiteral("type")), pick);
+    if (!again.isEmpty())
+        probeAgain(again, parser, &found);
     const QStringList duplicates = duplicateWarnings(found.plugins);
     for (const QString &warning : duplicates)
         printError(QStringLiteral("warning: ") + warning);
     return found;
 }
 
-int withFoundBlocks(const QCommandLineParser &parser, bool probe, const FoundWork &work)
+int withFoundBlocks(const QCommandLineParser &parser, bool probe, Pick pick, const FoundWork &work)
 {
     for (bool useCache : {true, false}) {
-        const FoundBlocks found = findBlocks(parser, probe, useCache);
+        const FoundBlocks found = findBlocks(parser, probe, pick, useCache);
         if (found.failure >= 0)
             return found.failure;
         bool stale = false;

@@ -132,7 +132,7 @@ int runOnBlock(const QCommandLineParser &parser, const ParentWork &work)
     const bool probe = parser.value(QStringLiteral("plugin")).isEmpty()
                        || parser.isSet(QStringLiteral("type"));
     return withFoundBlocks(
-            parser, probe, [&](const FoundBlocks &found, bool fromCache, bool *stale) {
+            parser, probe, Pick::One, [&](const FoundBlocks &found, bool fromCache, bool *stale) {
                 for (const QString &error : found.errors)
                     printError(QStringLiteral("skipped ") + error);
                 BlockPlugin plugin;

@@ -91,8 +91,10 @@ int describeCommand(const QCommandLineParser &parser)
 {
     if (!parser.isSet(QStringLiteral("out")))
         return runOnBlock(parser);
-    return withFoundBlocks(
-            parser, true, [&parser](const FoundBlocks &found, bool fromCache, bool *stale) {
-                return describeBlocks(parser, found, fromCache, stale);
-            });
+    return withFoundBlocks(parser,
+                           true,
+                           Pick::Matching,
+                           [&parser](const FoundBlocks &found, bool fromCache, bool *stale) {
+                               return describeBlocks(parser, found, fromCache, stale);
+                           });
 }
