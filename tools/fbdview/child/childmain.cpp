@@ -50,8 +50,8 @@ void findProgram()
 bool runProbeChild(const QStringList &arguments, int *result)
 {
     const QString command = arguments.value(1);
-    if (command == QLatin1String("__probe") && arguments.size() == 4) {
-        *result = Probe::probeChild(arguments.at(2), arguments.at(3));
+    if (command == QLatin1String("__probe") && arguments.size() >= 4) {
+        *result = Probe::probeChild(arguments.at(2), arguments.mid(3));
         return true;
     }
     int from = 0;
@@ -105,14 +105,14 @@ int main(int argc, char *argv[])
 
     if (arguments.value(1) == QLatin1String("__run"))
         return runCommandChild(argv[0], arguments);
-    // conform opens each editor of a block, as render does, to see the texts it shows;
-    // a probe needs images for icons but no widgets and no fonts.
+    // conform opens each editor of a block, as render does, to see the texts it shows; a
+    // probe reads what a block says of itself, which needs no window system and no images.
     const bool widgets = arguments.value(1) == QLatin1String("__conform");
     qputenv("QT_QPA_PLATFORM", widgets ? "offscreen" : "minimal");
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    const std::unique_ptr<QGuiApplication> app(widgets ? new QApplication(qtArgc, qtArgv)
-                                                       : new QGuiApplication(qtArgc, qtArgv));
+    const std::unique_ptr<QCoreApplication> app(widgets ? new QApplication(qtArgc, qtArgv)
+                                                        : new QCoreApplication(qtArgc, qtArgv));
     findProgram();
     int result = ExitUsage;
     if (!runProbeChild(arguments, &result))

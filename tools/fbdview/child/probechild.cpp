@@ -31,10 +31,17 @@ QSet<QString> mappedFiles()
 }
 } // namespace
 
-int Probe::probeChild(const QString &file, const QString &language)
+int Probe::probeChild(const QString &language, const QStringList &files)
 {
     ChildChannel channel;
-    {
+    // What the plug-ins probed before brought along and left mapped is counted for each of
+    // those after that still has it mapped: a dependency too many costs a probe, one too few
+    // a wrong entry.
+    QSet<QString> broughtAlong;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        channel.send("probing", QByteArray::number(i));
+        channel.begin(QString());
         Catalogues catalogues;
         QString ignored;
         catalogues.install(language, {file}, &ignored);
@@ -59,8 +66,10 @@ int Probe::probeChild(const QString &file, const QString &language)
             QJsonArray mapped;
             const QSet<QString> after = mappedFiles();
             for (const QString &path : after) {
-                if (!before.contains(path))
+                if (!before.contains(path) || broughtAlong.contains(path)) {
                     mapped.append(path);
+                    broughtAlong.insert(path);
+                }
             }
             channel.send("mapped", QJsonDocument(mapped).toJson(QJsonDocument::Compact));
         }

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,7 +42,7 @@ QString build()
     return QStringLiteral(FBDVIEW_VERSION "/") + QString::fromLatin1(qVersion());
 }
 
-// One file's probe: its child and what it sent.
+// One file's probe: what its child sent of it, or why the child gave nothing.
 struct Probing
 {
     QString file;
@@ -50,8 +51,120 @@ struct Probing
     BlockPlugin plugin;
     QString error;
     QStringList dependencies;
+    QString failure;
+
+    void forget()
+    {
+        plugin = BlockPlugin();
+        error.clear();
+        dependencies.clear();
+        failure.clear();
+    }
+};
+
+// A child that probes files one after the other, and how far it got.
+struct ProbeChild
+{
+    // Indexes into the probings.
+    QVector<int> files;
+    // The position in files of the file being probed, once the child has said.
+    int current = -1;
     std::unique_ptr<ChildProcess> child;
 };
+
+QString failureText(const Probing &probing, const ChildOutcome &outcome, int timeoutSeconds)
+{
+    return QStringLiteral("%1: %2 (%3)")
+            .arg(probing.path,
+                 outcome.reason(timeoutSeconds),
+                 outcome.step.isEmpty() ? QStringLiteral("before loading")
+                                        : QStringLiteral("in the probe's step ") + outcome.step);
+}
+
+// Takes what a probing child sends of the file it is at.
+bool takeFrame(const Frame &frame, ProbeChild *run, std::vector<Probing> *probings)
+{
+    if (frame.kind == "probing") {
+        // The child says which file comes next; any other than the next is not its own word.
+        bool ok = false;
+        const int next = frame.payload.toInt(&ok);
+        if (!ok || next != run->current + 1 || next >= run->files.size())
+            return false;
+        run->current = next;
+        return true;
+    }
+    if (run->current < 0)
+        return true;
+    Probing &probing = (*probings)[size_t(run->files.at(run->current))];
+    if (frame.kind == "error") {
+        probing.error = QString::fromUtf8(frame.payload);
+    } else if (frame.kind == "plugin") {
+        const QJsonObject found = QJsonDocument::fromJson(frame.payload).object();
+        probing.plugin.file = probing.path;
+        probing.plugin.className = found.value(QLatin1String("class")).toString();
+        probing.plugin.typeKey = found.value(QLatin1String("type")).toString();
+        probing.plugin.displayName = found.value(QLatin1String("name")).toString();
+    } else if (frame.kind == "mapped") {
+        const QJsonArray mapped = QJsonDocument::fromJson(frame.payload).array();
+        for (const QJsonValue &file : mapped)
+            probing.dependencies.append(file.toString());
+    }
+    return true;
+}
+
+// Probes the files of pending, spread over children that each probe several in turn, at
+// most cores at once, and those of alone each in a child of its own. A child that fails
+// has that told of the file it was at, and the files it did not reach go to the next round;
+// one that fails as it ends, after probing several, has each of them probed again alone.
+void probeInChildren(QVector<int> pending,
+                     std::vector<Probing> *probings,
+                     const QString &language,
+                     int timeoutSeconds)
+{
+    const int cores = qMax(1, QThread::idealThreadCount());
+    QVector<int> alone;
+    while (!pending.isEmpty() || !alone.isEmpty()) {
+        std::sort(pending.begin(), pending.end());
+        const int shared = qMin(cores, int(pending.size()));
+        std::vector<ProbeChild> runs(size_t(shared + alone.size()));
+        for (int i = 0; i < pending.size(); ++i)
+            runs[size_t(i % shared)].files.append(pending.at(i));
+        for (int i = 0; i < alone.size(); ++i)
+            runs[size_t(shared + i)].files.append(alone.at(i));
+        pending.clear();
+        alone.clear();
+
+        QVector<ChildProcess *> children;
+        for (ProbeChild &run : runs) {
+            QStringList arguments{QStringLiteral("__probe"), language};
+            for (const int file : qAsConst(run.files))
+                arguments.append((*probings)[size_t(file)].file);
+            run.child = std::make_unique<ChildProcess>(
+                    arguments, timeoutSeconds, [&run, probings](const Frame &frame) {
+                        return takeFrame(frame, &run, probings);
+                    });
+            children.append(run.child.get());
+        }
+        ChildProcess::runAll(children, cores);
+
+        for (const ProbeChild &run : runs) {
+            const ChildOutcome &outcome = run.child->outcome();
+            if (outcome.ok())
+                continue;
+            if (outcome.step == QLatin1String("exit") && run.files.size() > 1) {
+                for (const int file : run.files) {
+                    (*probings)[size_t(file)].forget();
+                    alone.append(file);
+                }
+                continue;
+            }
+            const int at = qMax(run.current, 0);
+            Probing &blamed = (*probings)[size_t(run.files.at(at))];
+            blamed.failure = failureText(blamed, outcome, timeoutSeconds);
+            pending += run.files.mid(at + 1);
+        }
+    }
+}
 } // namespace
 
 QString Probe::cacheKey(const QString &file, const QString &language)
@@ -112,7 +225,7 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
     ProbeCache store;
     ProbeCache *cache = store.isEnabled() ? &store : nullptr;
     std::vector<Probing> probings(size_t(files.size()));
-    QVector<ChildProcess *> children;
+    QVector<int> pending;
     for (int i = 0; i < files.size(); ++i) {
         Probing &probing = probings[size_t(i)];
         probing.file = QFileInfo(files.at(i)).absoluteFilePath();
@@ -124,44 +237,16 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
                                &probing.plugin))
             continue;
         probing.stampBefore = ProbeCache::stamp(probing.file);
-        probing.child = std::make_unique<ChildProcess>(
-                QStringList{QStringLiteral("__probe"), probing.file, language},
-                timeoutSeconds,
-                [&probing](const Frame &frame) {
-                    if (frame.kind == "error") {
-                        probing.error = QString::fromUtf8(frame.payload);
-                    } else if (frame.kind == "plugin") {
-                        const QJsonObject found = QJsonDocument::fromJson(frame.payload).object();
-                        probing.plugin.file = probing.path;
-                        probing.plugin.className = found.value(QLatin1String("class")).toString();
-                        probing.plugin.typeKey = found.value(QLatin1String("type")).toString();
-                        probing.plugin.displayName = found.value(QLatin1String("name")).toString();
-                    } else if (frame.kind == "mapped") {
-                        const QJsonArray mapped = QJsonDocument::fromJson(frame.payload).array();
-                        for (const QJsonValue &file : mapped)
-                            probing.dependencies.append(file.toString());
-                    }
-                    return true;
-                });
-        children.append(probing.child.get());
+        pending.append(i);
     }
-    ChildProcess::runAll(children, QThread::idealThreadCount());
+    probeInChildren(pending, &probings, language, timeoutSeconds);
 
     QVector<BlockPlugin> plugins;
     for (Probing &probing : probings) {
-        if (!probing.child) {
+        if (probing.plugin.cached)
             plugins.append(probing.plugin);
-            continue;
-        }
-        const ChildOutcome &outcome = probing.child->outcome();
-        if (!outcome.ok())
-            errors->append(
-                    QStringLiteral("%1: %2 (%3)")
-                            .arg(probing.path,
-                                 outcome.reason(timeoutSeconds),
-                                 outcome.step.isEmpty()
-                                         ? QStringLiteral("before loading")
-                                         : QStringLiteral("in the probe's step ") + outcome.step));
+        else if (!probing.failure.isEmpty())
+            errors->append(probing.failure);
         else if (!probing.error.isEmpty())
             errors->append(probing.error);
         else if (probing.plugin.file.isEmpty() || probing.plugin.typeKey.isEmpty())

@@ -9,8 +9,10 @@
 // What each block plug-in found says about itself, learnt in child processes: the one place
 // that knows isolation, the probe cache and the catalogues together.
 namespace Probe {
-// Probes each file in a child process, in the language given, side by side, at most as many
-// at once as there are cores; a file the probe cache knows unchanged is not probed again,
+// Probes the files in child processes, in the language given: each child probes several
+// files in turn, one child for each core; a fault of a child is told of the file it was at
+// alone, and another child goes on at the next. A file the probe cache knows unchanged is
+// not probed again,
 // unless useCache is false; what the probes find renews the cache either way. A file that does not
 // load, or whose probe crashes, exits, or takes longer than timeoutSeconds in a step, is described
 // in errors. The plug-ins come in file order.
