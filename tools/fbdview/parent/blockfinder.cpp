@@ -6,22 +6,29 @@
 #include "exitcode.h"
 #include "output.h"
 #include "probe.h"
+#include "probecache.h"
 #include "quoting.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 // Probes files again, without the cache, and puts what is found in place of their entries.
-void probeAgain(const QStringList &files, const QCommandLineParser &parser, FoundBlocks *found)
+void probeAgain(const QStringList &files,
+                const QCommandLineParser &parser,
+                ProbeCache *cache,
+                FoundBlocks *found)
 {
     const QVector<BlockPlugin> fresh
             = Probe::probeAll(files,
                               parser.value(QStringLiteral("lang")),
                               parser.value(QStringLiteral("timeout")).toInt(),
                               &found->errors,
-                              false);
+                              false,
+                              cache);
     QVector<BlockPlugin> plugins;
     for (const BlockPlugin &plugin : qAsConst(found->plugins)) {
         if (!files.contains(plugin.file)) {
@@ -67,6 +74,10 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, 
     QStringList files;
     const QString file = parser.value(QStringLiteral("plugin"));
     const QString language = parser.value(QStringLiteral("lang"));
+    // One probe cache for the whole search, read once.
+    std::unique_ptr<ProbeCache> cache;
+    if (file.isEmpty() || probe)
+        cache = std::make_unique<ProbeCache>();
     if (file.isEmpty()) {
         const QString problem = Discovery::foldersProblem();
         if (!problem.isEmpty()) {
@@ -75,7 +86,13 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, 
             return found;
         }
         QStringList skipped;
-        files = Discovery::candidates(&skipped);
+        // A file that a probe found a block, and that is as it was then, is one still.
+        Discovery::Known known;
+        if (useCache && cache->isEnabled())
+            known = [&](const QString &candidate) {
+                return Probe::knownBlock(cache.get(), candidate, language);
+            };
+        files = Discovery::candidates(&skipped, known);
         if (parser.isSet(QStringLiteral("verbose")) && useCache) {
             for (const QString &reason : qAsConst(skipped))
                 printError(QStringLiteral("skipped ") + reason);
@@ -109,12 +126,13 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, 
                                     language,
                                     parser.value(QStringLiteral("timeout")).toInt(),
                                     &found.errors,
-                                    useCache);
+                                    useCache,
+                                    cache.get());
     // A cache may only save time: a failure that rests on it is checked by fresh probes.
     const QStringList again
             = filesToProbeAgain(found.plugins, parser.value(QStringLiteral("type")), pick);
     if (!again.isEmpty())
-        probeAgain(again, parser, &found);
+        probeAgain(again, parser, cache.get(), &found);
     const QStringList duplicates = duplicateWarnings(found.plugins);
     for (const QString &warning : duplicates)
         printError(QStringLiteral("warning: ") + warning);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPluginLoader>
@@ -18,21 +19,41 @@
 #include <memory>
 
 namespace {
+// The folders that catalogues are looked for in, for each folder of plug-ins: the same for all
+// the plug-ins of a folder.
+QStringList catalogueFolders(const QString &file)
+{
+    static QHash<QString, QStringList> folders;
+    const QString key = QFileInfo(file).absolutePath() + QLatin1Char('|')
+                        + qEnvironmentVariable("FBD_TRANSLATION_PATH");
+    auto it = folders.constFind(key);
+    if (it == folders.constEnd())
+        it = folders.insert(key, Catalogues::folders(file));
+    return it.value();
+}
+
 // What the block's catalogues are now: the display name comes from whichever of them the
 // language picks.
-QString catalogueStamp(const QString &file)
+QString catalogueStamp(const QString &file, ProbeCache *cache)
 {
     QStringList parts;
     const QString name = blockName(file);
-    const QStringList folders = Catalogues::folders(file);
+    const QString prefix = name + QLatin1Char('_');
+    const QString alone = name + QStringLiteral(".qm");
+    const QStringList folders = catalogueFolders(file);
     for (const QString &folder : folders) {
-        const QFileInfoList catalogues = QDir(folder).entryInfoList(
-                {name + QStringLiteral("_*.qm"), name + QStringLiteral(".qm")},
-                QDir::Files,
-                QDir::Name);
-        for (const QFileInfo &catalogue : catalogues)
-            parts.append(catalogue.absoluteFilePath() + QLatin1Char('=')
-                         + ProbeCache::stamp(catalogue.absoluteFilePath()));
+        const QStringList catalogues = Catalogues::filesIn(folder);
+        for (const QString &catalogue : catalogues) {
+            const bool named
+                    = catalogue.compare(alone, Qt::CaseInsensitive) == 0
+                      || (catalogue.startsWith(prefix, Qt::CaseInsensitive)
+                          && catalogue.endsWith(QLatin1String(".qm"), Qt::CaseInsensitive));
+            if (!named)
+                continue;
+            const QString path = QDir(folder).absoluteFilePath(catalogue);
+            parts.append(path + QLatin1Char('=')
+                         + (cache ? cache->stampNow(path) : ProbeCache::stamp(path)));
+        }
     }
     return parts.join(QLatin1Char('|'));
 }
@@ -183,7 +204,7 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
     return QJsonObject{{QStringLiteral("file"), fileStamp},
                        {QStringLiteral("language"), language},
                        {QStringLiteral("build"), build()},
-                       {QStringLiteral("catalogues"), catalogueStamp(plugin.file)},
+                       {QStringLiteral("catalogues"), catalogueStamp(plugin.file, nullptr)},
                        {QStringLiteral("dependencies"), stamps},
                        {QStringLiteral("class"), plugin.className},
                        {QStringLiteral("type"), plugin.typeKey},
@@ -193,19 +214,23 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
 bool Probe::cacheEntryHolds(const QJsonObject &entry,
                             const QString &file,
                             const QString &language,
-                            BlockPlugin *plugin)
+                            BlockPlugin *plugin,
+                            ProbeCache *cache)
 {
     auto text = [&entry](const char *name) { return entry.value(QLatin1String(name)).toString(); };
-    const QString stamp = ProbeCache::stamp(file);
-    if (stamp.isEmpty() || text("file") != stamp || text("language") != language
+    auto stamp = [cache](const QString &path) {
+        return cache ? cache->stampNow(path) : ProbeCache::stamp(path);
+    };
+    const QString now = stamp(file);
+    if (now.isEmpty() || text("file") != now || text("language") != language
         || text("build") != build() || text("class").isEmpty() || text("type").isEmpty())
         return false;
     const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
     for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
-        if (it.value().toString() != ProbeCache::stamp(it.key()))
+        if (it.value().toString() != stamp(it.key()))
             return false;
     }
-    if (text("catalogues") != catalogueStamp(file))
+    if (text("catalogues") != catalogueStamp(file, cache))
         return false;
     plugin->file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     plugin->className = text("class");
@@ -215,15 +240,28 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
     return true;
 }
 
+bool Probe::knownBlock(ProbeCache *cache, const QString &file, const QString &language)
+{
+    const QJsonObject entry = cache->find(cacheKey(file, language));
+    const QString now = cache->stampNow(file);
+    return !now.isEmpty() && entry.value(QLatin1String("file")).toString() == now
+           && entry.value(QLatin1String("build")).toString() == build();
+}
+
 QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
                                      const QString &language,
                                      int timeoutSeconds,
                                      QStringList *errors,
-                                     bool useCache)
+                                     bool useCache,
+                                     ProbeCache *given)
 {
     // Without lookups, what the probes find still renews the entries.
-    ProbeCache store;
-    ProbeCache *cache = store.isEnabled() ? &store : nullptr;
+    std::unique_ptr<ProbeCache> store;
+    if (!given)
+        store = std::make_unique<ProbeCache>();
+    ProbeCache *cache = given ? given : store.get();
+    if (!cache->isEnabled())
+        cache = nullptr;
     std::vector<Probing> probings(size_t(files.size()));
     QVector<int> pending;
     for (int i = 0; i < files.size(); ++i) {
@@ -234,7 +272,8 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
             && cacheEntryHolds(cache->find(cacheKey(probing.file, language)),
                                probing.file,
                                language,
-                               &probing.plugin))
+                               &probing.plugin,
+                               cache))
             continue;
         probing.stampBefore = ProbeCache::stamp(probing.file);
         pending.append(i);

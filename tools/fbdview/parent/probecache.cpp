@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -97,14 +98,26 @@ QString ProbeCache::stamp(const QString &path)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return QString();
-    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
-            .arg(qulonglong(info.st_dev))
-            .arg(qulonglong(info.st_ino))
-            .arg(qlonglong(info.st_size))
-            .arg(qlonglong(info.st_mtim.tv_sec))
-            .arg(qlonglong(info.st_mtim.tv_nsec))
-            .arg(qlonglong(info.st_ctim.tv_sec))
-            .arg(qlonglong(info.st_ctim.tv_nsec));
+    char text[128];
+    std::snprintf(text,
+                  sizeof text,
+                  "%llu:%llu:%lld:%lld.%lld:%lld.%lld",
+                  static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino),
+                  static_cast<long long>(info.st_size),
+                  static_cast<long long>(info.st_mtim.tv_sec),
+                  static_cast<long long>(info.st_mtim.tv_nsec),
+                  static_cast<long long>(info.st_ctim.tv_sec),
+                  static_cast<long long>(info.st_ctim.tv_nsec));
+    return QString::fromLatin1(text);
+}
+
+QString ProbeCache::stampNow(const QString &path)
+{
+    auto it = m_stamps.constFind(path);
+    if (it == m_stamps.constEnd())
+        it = m_stamps.insert(path, stamp(path));
+    return it.value();
 }
 
 ProbeCache::ProbeCache(const QString &path)

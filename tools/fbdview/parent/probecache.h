@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -28,6 +29,9 @@ public:
     ProbeCache &operator=(const ProbeCache &) = delete;
 
     bool isEnabled() const { return !m_path.isEmpty(); }
+    // stamp(path), taken once in the life of this cache: a run looks at each file once, however
+    // many entries name it.
+    QString stampNow(const QString &path);
     // The entry kept under key, which counts as used now; empty when there is none.
     QJsonObject find(const QString &key);
     void insert(const QString &key, const QJsonObject &entry);
@@ -40,5 +44,6 @@ private:
     QString m_path;
     QJsonObject m_entries;
     QSet<QString> m_used;
+    QHash<QString, QString> m_stamps;
     bool m_changed = false;
 };
