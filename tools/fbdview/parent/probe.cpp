@@ -26,10 +26,9 @@ QStringList catalogueFolders(const QString &file)
     static QHash<QString, QStringList> folders;
     const QString key = QFileInfo(file).absolutePath() + QLatin1Char('|')
                         + qEnvironmentVariable("FBD_TRANSLATION_PATH");
-    auto it = folders.constFind(key);
-    if (it == folders.constEnd())
-        it = folders.insert(key, Catalogues::folders(file));
-    return it.value();
+    if (!folders.contains(key))
+        folders.insert(key, Catalogues::folders(file));
+    return folders.value(key);
 }
 
 // What the block's catalogues are now: the display name comes from whichever of them the

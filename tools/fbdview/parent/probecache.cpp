@@ -114,10 +114,9 @@ QString ProbeCache::stamp(const QString &path)
 
 QString ProbeCache::stampNow(const QString &path)
 {
-    auto it = m_stamps.constFind(path);
-    if (it == m_stamps.constEnd())
-        it = m_stamps.insert(path, stamp(path));
-    return it.value();
+    if (!m_stamps.contains(path))
+        m_stamps.insert(path, stamp(path));
+    return m_stamps.value(path);
 }
 
 ProbeCache::ProbeCache(const QString &path)
