@@ -863,7 +863,8 @@ void FbdviewTest::manyProbes()
 {
     // Each probing child probes several files in turn: four for each core here. A crash, an
     // exit or a hang is told of the file that caused it alone, as a child of its own would
-    // tell it, and the files after it are probed all the same.
+    // tell it, and the files after it are probed all the same; a crash as the child ends,
+    // after all its files, is found by probing each of them alone.
     const QString folder = m_scratch.filePath(QStringLiteral("many"));
     QVERIFY(QDir().mkpath(folder));
     const int copies = 4 * QThread::idealThreadCount();
@@ -892,6 +893,9 @@ void FbdviewTest::manyProbes()
             {QStringLiteral(HOSTILE_PLUGIN_DIR "/libstallingloadblock.so"),
              "libblock004a.so",
              ": did not return within 2 s (in the probe's step load)"},
+            {QStringLiteral(HOSTILE_PLUGIN_DIR "/libcrashingexitblock.so"),
+             "libblock005a.so",
+             ": crashed (segmentation fault) (in the probe's step exit)"},
     };
     QStringList told;
     for (const auto &fault : faults) {
@@ -903,6 +907,7 @@ void FbdviewTest::manyProbes()
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
     environment.insert(QStringLiteral("FBD_PROBE_CACHE"), QString());
     environment.insert(QStringLiteral("STALL_AT_LOAD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("CRASH_AT_EXIT"), QStringLiteral("1"));
     const FbdviewRun run
             = runFbdview({QStringLiteral("list"), QStringLiteral("--timeout"), QStringLiteral("2")},
                          QByteArray(),
