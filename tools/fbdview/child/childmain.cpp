@@ -79,7 +79,7 @@ int runCommandChild(char *program, const QStringList &arguments)
                            .arg(commandLine.join(QLatin1Char(' '))));
         return ExitUsage;
     }
-    // Only edit and render show windows. The others, and the children that probe and check
+    // Only edit and render show windows. The others, and the children that check
     // plug-ins, need images for icons but no widgets and no fonts: the minimal platform
     // without fonts starts in a fraction of the time.
     if (!command->windows)
