@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <dlfcn.h>
 
@@ -19,21 +20,19 @@ public:
 };
 
 namespace {
-struct CrashAtExit
+void crash()
 {
-    CrashAtExit()
-    {
-        Dl_info info;
-        if (qEnvironmentVariableIsSet("CRASH_AT_EXIT") && ::dladdr(this, &info) != 0)
-            ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    std::raise(SIGSEGV);
+}
+
+[[maybe_unused]] const int kCrashAtExit = [] {
+    Dl_info info;
+    if (qEnvironmentVariableIsSet("CRASH_AT_EXIT") && ::dladdr(&kCrashAtExit, &info) != 0) {
+        ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        std::atexit(crash);
     }
-    ~CrashAtExit()
-    {
-        if (qEnvironmentVariableIsSet("CRASH_AT_EXIT"))
-            std::raise(SIGSEGV);
-    }
-};
-[[maybe_unused]] const CrashAtExit kCrashAtExit;
+    return 0;
+}();
 } // namespace
 
 #include "crashingexitblock.moc"
