@@ -6,7 +6,9 @@
 #   describe --plugin, check --set        / a bare program that loads the plug-in and prints
 #                                           its identifier (what the boundary may cost: a process)
 #   list                                  / a bare QCoreApplication program
-#   list of 48 plug-ins, warm and cold    / the same list of one
+#   list of 200 plug-ins, warm and cold   / the same list of one, in CPU time (user + system of
+#                                           fbdview and all its children), with the CPU time of
+#                                           a cold list for each plug-in
 #   bench/processes.sh [RUNS]             (default 7)
 # With BASELINE=path/to/another/fbdview, check --batch is also timed against that build.
 set -euo pipefail
@@ -87,14 +89,45 @@ compare "check --set / load-and-print floor" "<= 1.5" \
 compare "list / bare QCoreApplication" "<= 3" \
     "FBD_PROBE_CACHE=$work/list.json $bin list" "$floor/startfloor"
 
-# 48 copies of the block, each a plug-in of its own, against one.
+# CPU time (user + system, of the process and all the children it waited for) of one run, in
+# milliseconds: what a search costs on a machine that others share, whatever runs beside it.
+cpu_ms() {
+    python3 - "$1" <<'PY'
+import resource, subprocess, sys
+def spent():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+# What python3 itself was started through (a version shim) is not counted.
+before = spent()
+subprocess.run(["/bin/sh", "-c", sys.argv[1]], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(f"{1000 * (spent() - before):.3f}")
+PY
+}
+
+compare_cpu() { # label, target, ours and floor (command lines); prints the median CPU time of ours
+    local label=$1 target=$2 ours=$3 base=$4 ratios=() times=() a b
+    cpu_ms "$ours" >/dev/null
+    cpu_ms "$base" >/dev/null
+    for _ in $(seq "$runs"); do
+        a=$(cpu_ms "$ours")
+        b=$(cpu_ms "$base")
+        times+=("$a")
+        ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+    done
+    printf '%-46s %8s  (target %s)\n' "$label" "$(printf '%s\n' "${ratios[@]}" | median)" "$target"
+    cpu_median=$(printf '%s\n' "${times[@]}" | median)
+}
+
+# 200 copies of the block, each a plug-in of its own, against one.
 mkdir "$work/one" "$work/many"
 cp "$plugin" "$work/one/libblock.so"
-for i in $(seq 48); do cp "$plugin" "$work/many/libblock$i.so"; done
-echo "($(nproc) cores)"
-compare "warm list, 48 plug-ins / 1" "flat" \
+for i in $(seq 200); do cp "$plugin" "$work/many/libblock$i.so"; done
+echo "($(nproc) cores; CPU time, user + system)"
+compare_cpu "warm list, 200 plug-ins / 1, CPU" "<= 2" \
     "FBD_PLUGIN_PATH=$work/many FBD_PROBE_CACHE=$work/many.json $bin list" \
     "FBD_PLUGIN_PATH=$work/one FBD_PROBE_CACHE=$work/one.json $bin list"
-compare "cold list, 48 plug-ins / 1" "< 12 on 8 or more cores" \
+compare_cpu "cold list, 200 plug-ins / 1, CPU" "report" \
     "FBD_PLUGIN_PATH=$work/many FBD_PROBE_CACHE= $bin list" \
     "FBD_PLUGIN_PATH=$work/one FBD_PROBE_CACHE= $bin list"
+printf '%-46s %8s  (target <= 3)\n' "cold list, CPU ms for each plug-in" \
+    "$(awk -v t="$cpu_median" 'BEGIN { printf "%.2f", t / 200 }')"

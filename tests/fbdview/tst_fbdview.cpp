@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QPluginLoader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTranslator>
 
 #include <memory>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void pluginFolders();
     void blockCatalogues();
     void probeCache();
+    void manyProbes();
     void otherQt_data();
     void otherQt();
     void referencePages();
@@ -830,11 +832,95 @@ void FbdviewTest::probeCache()
     }
     QVERIFY(QFileInfo::exists(folder + QStringLiteral(".json")));
 
+    // An entry that says another type key makes no verdict: a miss on it is probed again.
+    for (const QStringList &command :
+         {QStringList{
+                  QStringLiteral("describe"), QStringLiteral("--format"), QStringLiteral("json")},
+          QStringList{QStringLiteral("list")}}) {
+        QFile cache(folder + QStringLiteral(".json"));
+        QVERIFY(cache.open(QIODevice::ReadWrite));
+        const QByteArray damaged
+                = cache.readAll().replace("\"type\":\"alarmdelay\"", "\"type\":\"other\"");
+        QVERIFY(damaged.contains("\"other\""));
+        QVERIFY(cache.resize(0) && cache.write(damaged) == damaged.size());
+        cache.close();
+        const FbdviewRun run = runFbdview(
+                command + QStringList{QStringLiteral("--type"), QStringLiteral("alarmdelay")},
+                QByteArray(),
+                environment);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+    }
+
     QVERIFY(QFile::remove(file));
     QVERIFY(QFile::copy(brokenPlugin("crashingloadblock"), file));
     const FbdviewRun list = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
     QCOMPARE(list.exitCode, 2);
     QVERIFY2(list.err.contains("crashed (segmentation fault)"), list.err.constData());
+}
+
+void FbdviewTest::manyProbes()
+{
+    // Each probing child probes several files in turn: four for each core here. A crash, an
+    // exit or a hang is told of the file that caused it alone, as a child of its own would
+    // tell it, and the files after it are probed all the same; a crash as the child ends,
+    // after all its files, is found by probing each of them alone.
+    const QString folder = m_scratch.filePath(QStringLiteral("many"));
+    QVERIFY(QDir().mkpath(folder));
+    const int copies = 4 * QThread::idealThreadCount();
+    QStringList listed;
+    for (int i = 0; i < copies; ++i) {
+        const QString file
+                = folder + QStringLiteral("/libblock%1.so").arg(i, 3, 10, QLatin1Char('0'));
+        QVERIFY(QFile::copy(QStringLiteral(ALARMDELAY_PLUGIN_PATH), file));
+        listed.append(file + QStringLiteral("\tAlarmDelayPlugin\talarmdelay\t告警延迟"));
+    }
+    const struct
+    {
+        QString from;
+        const char *name;
+        const char *told;
+    } faults[] = {
+            {brokenPlugin("crashingloadblock"),
+             "libblock001a.so",
+             ": crashed (segmentation fault) (in the probe's step load)"},
+            {brokenPlugin("exitingblock"),
+             "libblock002a.so",
+             ": called exit(0) (in the probe's step load)"},
+            {brokenPlugin("abortingrootblock"),
+             "libblock003a.so",
+             ": crashed (aborted) (in the probe's step unload)"},
+            {QStringLiteral(HOSTILE_PLUGIN_DIR "/libstallingloadblock.so"),
+             "libblock004a.so",
+             ": did not return within 2 s (in the probe's step load)"},
+            {QStringLiteral(HOSTILE_PLUGIN_DIR "/libcrashingexitblock.so"),
+             "libblock005a.so",
+             ": crashed (segmentation fault) (in the probe's step exit)"},
+    };
+    QStringList told;
+    for (const auto &fault : faults) {
+        const QString file = folder + QLatin1Char('/') + QLatin1String(fault.name);
+        QVERIFY(QFile::copy(fault.from, file));
+        told.append(QStringLiteral("fbdview: skipped ") + file + QLatin1String(fault.told));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), QString());
+    environment.insert(QStringLiteral("STALL_AT_LOAD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("CRASH_AT_EXIT"), QStringLiteral("1"));
+    const FbdviewRun run
+            = runFbdview({QStringLiteral("list"), QStringLiteral("--timeout"), QStringLiteral("2")},
+                         QByteArray(),
+                         environment);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.outLines(), listed);
+    QStringList errors;
+    const QStringList lines = run.errorLines();
+    for (const QString &line : lines) {
+        if (!line.contains(QLatin1String("warning: the type key")))
+            errors.append(line);
+    }
+    QCOMPARE(errors, told);
 }
 
 void FbdviewTest::blockCatalogues()

@@ -1,4 +1,5 @@
 #include "batchchecker.h"
+#include "blockfinder.h"
 #include "blockloader.h"
 #include "childprocess.h"
 #include "discovery.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void cacheFile();
     void cacheEviction_data();
     void cacheEviction();
+    void probeAgain_data();
+    void probeAgain();
     void discovery();
     void narrowNumbers();
     void nullInstance();
@@ -321,12 +324,22 @@ void FbdviewCoreTest::cachePath_data()
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("named") << texts("FBD_PROBE_CACHE=/c/probes.json|HOME=/h") << "/c/probes.json";
-    QTest::newRow("named empty: off") << texts("FBD_PROBE_CACHE=|HOME=/h") << "";
-    QTest::newRow("named relative") << texts("FBD_PROBE_CACHE=probes.json|HOME=/h") << "";
-    QTest::newRow("cache home") << texts("XDG_CACHE_HOME=/x|HOME=/h") << "/x/fbdview/probes.json";
-    QTest::newRow("cache home relative") << texts("XDG_CACHE_HOME=x|HOME=/h") << "";
-    QTest::newRow("home") << texts("HOME=/h") << "/h/.cache/fbdview/probes.json";
+    // @ is a scratch folder that holds a folder "cache", a folder "bare" without a .cache, a
+    // file "file", and a folder .cache of its own.
+    QTest::newRow("named") << texts("FBD_PROBE_CACHE=/c/probes.json|HOME=@") << "/c/probes.json";
+    QTest::newRow("named empty: off") << texts("FBD_PROBE_CACHE=|HOME=@") << "";
+    QTest::newRow("named relative") << texts("FBD_PROBE_CACHE=probes.json|HOME=@") << "";
+    QTest::newRow("cache home") << texts("XDG_CACHE_HOME=@/cache|HOME=@")
+                                << "@/cache/fbdview/probes.json";
+    QTest::newRow("cache home relative") << texts("XDG_CACHE_HOME=cache|HOME=@") << "";
+    QTest::newRow("cache home missing") << texts("XDG_CACHE_HOME=@/missing|HOME=@") << "";
+    QTest::newRow("cache home a file") << texts("XDG_CACHE_HOME=@/file|HOME=@") << "";
+    QTest::newRow("cache home of devices") << texts("XDG_CACHE_HOME=/dev|HOME=@") << "";
+    QTest::newRow("cache home of the kernel") << texts("XDG_CACHE_HOME=/proc|HOME=@") << "";
+    QTest::newRow("home") << texts("HOME=@") << "@/.cache/fbdview/probes.json";
+    QTest::newRow("home without .cache") << texts("HOME=@/bare") << "";
+    QTest::newRow("home missing") << texts("HOME=@/missing") << "";
+    QTest::newRow("home the root") << texts("HOME=/") << "";
     QTest::newRow("no home") << QStringList() << "";
 }
 
@@ -335,15 +348,28 @@ void FbdviewCoreTest::cachePath()
     QFETCH(QStringList, environment);
     QFETCH(QString, path);
 
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir dir(scratch.path());
+    for (const char *folder : {"cache", "bare", ".cache"})
+        QVERIFY(dir.mkdir(QLatin1String(folder)));
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QStringList before
+            = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
     const char *const names[] = {"FBD_PROBE_CACHE", "XDG_CACHE_HOME", "HOME"};
     QByteArray saved[3];
     for (int i = 0; i < 3; ++i) {
         saved[i] = qgetenv(names[i]);
         qunsetenv(names[i]);
     }
-    for (const QString &setting : environment)
+    for (QString setting : environment) {
+        setting.replace(QLatin1Char('@'), scratch.path());
         qputenv(setting.section(QLatin1Char('='), 0, 0).toLatin1().constData(),
                 setting.section(QLatin1Char('='), 1).toUtf8());
+    }
     const QString got = ProbeCache::defaultPath();
     for (int i = 0; i < 3; ++i) {
         if (saved[i].isNull())
@@ -351,7 +377,9 @@ void FbdviewCoreTest::cachePath()
         else
             qputenv(names[i], saved[i]);
     }
-    QCOMPARE(got, path);
+    QCOMPARE(got, QString(path).replace(QLatin1Char('@'), scratch.path()));
+    // Finding the path makes no folder.
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
 }
 
 void FbdviewCoreTest::cacheFile_data()
@@ -521,4 +549,53 @@ void FbdviewCoreTest::nullInstance()
 }
 
 QTEST_MAIN(FbdviewCoreTest)
+void FbdviewCoreTest::probeAgain_data()
+{
+    QTest::addColumn<QStringList>("plugins");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("one");
+    QTest::addColumn<QStringList>("again");
+
+    // Each plug-in is "file:type key", with ":cached" when its entry came from the cache.
+    QTest::newRow("one, found") << texts("a:x:cached") << "x" << true << QStringList();
+    QTest::newRow("one, the only one") << texts("a:x:cached") << "" << true << QStringList();
+    QTest::newRow("one, a miss on the only one")
+            << texts("a:x:cached") << "y" << true << texts("a");
+    QTest::newRow("one, a miss") << texts("a:x:cached|b:z|c:w:cached") << "y" << true
+                                 << texts("a|c");
+    QTest::newRow("one, a miss on fresh probes")
+            << texts("a:x|b:z") << "y" << true << QStringList();
+    QTest::newRow("one, an ambiguity")
+            << texts("a:x:cached|b:x|c:w:cached") << "x" << true << texts("a");
+    QTest::newRow("one, an ambiguity of fresh probes")
+            << texts("a:x|b:x|c:w:cached") << "x" << true << QStringList();
+    QTest::newRow("one, several types") << texts("a:x:cached|b:w") << "" << true << texts("a");
+    QTest::newRow("one, nothing found") << QStringList() << "x" << true << QStringList();
+    QTest::newRow("matching, found")
+            << texts("a:x:cached|b:w:cached") << "w" << false << QStringList();
+    QTest::newRow("matching, all")
+            << texts("a:x:cached|b:w:cached") << "" << false << QStringList();
+    QTest::newRow("matching, a miss")
+            << texts("a:x:cached|b:w|c:v:cached") << "y" << false << texts("a|c");
+}
+
+void FbdviewCoreTest::probeAgain()
+{
+    QFETCH(QStringList, plugins);
+    QFETCH(QString, type);
+    QFETCH(bool, one);
+    QFETCH(QStringList, again);
+
+    QVector<BlockPlugin> found;
+    for (const QString &text : qAsConst(plugins)) {
+        BlockPlugin plugin;
+        plugin.file = text.section(QLatin1Char(':'), 0, 0);
+        plugin.className = QStringLiteral("Block");
+        plugin.typeKey = text.section(QLatin1Char(':'), 1, 1);
+        plugin.cached = text.endsWith(QLatin1String(":cached"));
+        found.append(plugin);
+    }
+    QCOMPARE(filesToProbeAgain(found, type, one ? Pick::One : Pick::Matching), again);
+}
+
 #include "tst_fbdviewcore.moc"

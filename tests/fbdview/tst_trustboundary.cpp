@@ -462,9 +462,18 @@ void TrustBoundaryTest::cacheFiles_data()
             << QStringList{QStringLiteral("FBD_PROBE_CACHE=$PWD/cache.json")} << QStringList();
     QTest::newRow("a relative cache home")
             << QString() << QStringList{QStringLiteral("XDG_CACHE_HOME=cache")} << QStringList();
-    QTest::newRow("a cache home") << QString()
+    QTest::newRow("a cache home") << QStringLiteral("mkdir cache")
                                   << QStringList{QStringLiteral("XDG_CACHE_HOME=$PWD/cache")}
-                                  << QStringList{QStringLiteral("cache")};
+                                  << QStringList();
+    // Only a cache home that exists is used: fbdview makes no home and no cache home.
+    QTest::newRow("a missing cache home")
+            << QString() << QStringList{QStringLiteral("XDG_CACHE_HOME=$PWD/cache")}
+            << QStringList();
+    QTest::newRow("a missing home")
+            << QString() << QStringList{QStringLiteral("HOME=$PWD/home")} << QStringList();
+    QTest::newRow("a home without a cache home")
+            << QStringLiteral("mkdir home") << QStringList{QStringLiteral("HOME=$PWD/home")}
+            << QStringList();
 }
 
 void TrustBoundaryTest::cacheFiles()

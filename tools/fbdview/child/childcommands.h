@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 
 class ChildChannel;
@@ -45,6 +46,8 @@ int renderInChild(const QCommandLineParser &parser,
                   ChildChannel *channel);
 
 namespace Probe {
-// The probe of one file.
-int probeChild(const QString &file, const QString &language);
+// The probes of files, one after the other in this process. Before each it sends "probing"
+// with the file's index among them and begins a step of its own, so that what goes wrong is
+// told of that file alone.
+int probeChild(const QString &language, const QStringList &files);
 } // namespace Probe

@@ -16,6 +16,9 @@
 namespace {
 // What a child shows, which decides its platform and its application, before it exists.
 enum class Shows {
+    // Nothing at all: a probe reads what a block says of itself, which needs no window system
+    // and no images, and starts fastest on Qt Core alone.
+    Nothing,
     // Images for icons, but no widgets and no fonts: the minimal platform without fonts
     // starts in a fraction of the time.
     None,
@@ -64,12 +67,12 @@ template<ChildWork work> int runOnBlock(const Invocation &invocation)
     return runInChild(invocation.parser, commandName(invocation.parser), work);
 }
 
-// __probe FILE LANGUAGE: what the file declares, in that language.
+// __probe LANGUAGE FILE...: what each file declares, in that language, one after another.
 int probe(const Invocation &invocation)
 {
-    if (invocation.arguments.size() != 2)
+    if (invocation.arguments.size() < 2)
         return notForAChild(invocation.name);
-    return Probe::probeChild(invocation.arguments.at(0), invocation.arguments.at(1));
+    return Probe::probeChild(invocation.arguments.at(0), invocation.arguments.mid(1));
 }
 
 // __conform FILE, then where to resume: conform's steps on the file.
@@ -89,7 +92,7 @@ const ChildCommand kCommands[] = {
         {"__run", "check", Shows::None, runOnBlock<checkInChild>},
         {"__run", "edit", Shows::Screen, runOnBlock<editInChild>},
         {"__run", "render", Shows::Windows, runOnBlock<renderInChild>},
-        {"__probe", nullptr, Shows::None, probe},
+        {"__probe", nullptr, Shows::Nothing, probe},
         {"__conform", nullptr, Shows::Offscreen, conform},
 };
 
@@ -109,6 +112,8 @@ const ChildCommand *findChildCommand(const Invocation &invocation)
 bool choosePlatformFor(Shows shows)
 {
     switch (shows) {
+    case Shows::Nothing:
+        return true;
     case Shows::None:
         qputenv("QT_QPA_PLATFORM", "minimal");
         return true;
@@ -157,9 +162,13 @@ int main(int argc, char *argv[])
         return ExitUsage;
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    const std::unique_ptr<QGuiApplication> app(command->shows == Shows::None
-                                                       ? new QGuiApplication(qtArgc, qtArgv)
-                                                       : new QApplication(qtArgc, qtArgv));
+    std::unique_ptr<QCoreApplication> app;
+    if (command->shows == Shows::Nothing)
+        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    else if (command->shows == Shows::None)
+        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+    else
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
     findProgram();
     return command->run(invocation);
 }

@@ -11,36 +11,58 @@
 #include <QPluginLoader>
 #include <QSet>
 
+#include <cstring>
+
 namespace {
-// The files mapped into this process, from /proc/self/maps.
-QSet<QString> mappedFiles()
+// The files mapped into this process, from /proc/self/maps, as the kernel names them. A probe
+// reads it twice for each file, so it is taken apart in place: a file's mappings come one
+// after the other, and each file is kept once.
+QSet<QByteArray> mappedFiles()
 {
-    QSet<QString> files;
+    QSet<QByteArray> files;
     QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return files;
-    const QList<QByteArray> lines = maps.readAll().split('\n');
-    for (const QByteArray &line : lines) {
+    const QByteArray text = maps.readAll();
+    const char *at = text.constData();
+    const char *const end = at + text.size();
+    QByteArray last;
+    while (at < end) {
+        const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        if (!lineEnd)
+            lineEnd = end;
         // address perms offset device inode path
-        const int slash = line.indexOf('/');
-        if (slash < 0 || line.endsWith(" (deleted)"))
-            continue;
-        files.insert(QFile::decodeName(line.mid(slash)));
+        const char *slash = static_cast<const char *>(std::memchr(at, '/', size_t(lineEnd - at)));
+        if (slash) {
+            const QByteArray path = QByteArray::fromRawData(slash, int(lineEnd - slash));
+            if (path != last && !path.endsWith(" (deleted)")) {
+                last = QByteArray(slash, int(lineEnd - slash));
+                files.insert(last);
+            }
+        }
+        at = lineEnd + 1;
     }
     return files;
 }
 } // namespace
 
-int Probe::probeChild(const QString &file, const QString &language)
+int Probe::probeChild(const QString &language, const QStringList &files)
 {
     ChildChannel channel;
-    {
+    // What the plug-ins probed before brought along and left mapped is counted for each of
+    // those after that still has it mapped: a dependency too many costs a probe, one too few
+    // a wrong entry.
+    QSet<QByteArray> broughtAlong;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        channel.send("probing", QByteArray::number(i));
+        channel.begin(QString());
         Catalogues catalogues;
         QString ignored;
         catalogues.install(language, {file}, &ignored);
 
         channel.begin(QStringLiteral("load"));
-        const QSet<QString> before = mappedFiles();
+        const QSet<QByteArray> before = mappedFiles();
         // Unloading for real runs the plug-in's destructors, which a host meets too.
         QPluginLoader loader;
         loader.setLoadHints({});
@@ -57,10 +79,12 @@ int Probe::probeChild(const QString &file, const QString &language)
                                  .toJson(QJsonDocument::Compact));
             // The libraries the plug-in brought along: a change to any is a change to it.
             QJsonArray mapped;
-            const QSet<QString> after = mappedFiles();
-            for (const QString &path : after) {
-                if (!before.contains(path))
-                    mapped.append(path);
+            const QSet<QByteArray> after = mappedFiles();
+            for (const QByteArray &path : after) {
+                if (!before.contains(path) || broughtAlong.contains(path)) {
+                    mapped.append(QFile::decodeName(path));
+                    broughtAlong.insert(path);
+                }
             }
             channel.send("mapped", QJsonDocument(mapped).toJson(QJsonDocument::Compact));
         }

@@ -6,18 +6,78 @@
 #include "exitcode.h"
 #include "output.h"
 #include "probe.h"
+#include "probecache.h"
 #include "quoting.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
-FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCache)
+#include <memory>
+
+namespace {
+// Probes files again, without the cache, and puts what is found in place of their entries.
+void probeAgain(const QStringList &files,
+                const QCommandLineParser &parser,
+                ProbeCache *cache,
+                FoundBlocks *found)
+{
+    const QVector<BlockPlugin> fresh
+            = Probe::probeAll(files,
+                              parser.value(QStringLiteral("lang")),
+                              parser.value(QStringLiteral("timeout")).toInt(),
+                              &found->errors,
+                              false,
+                              cache);
+    QVector<BlockPlugin> plugins;
+    for (const BlockPlugin &plugin : qAsConst(found->plugins)) {
+        if (!files.contains(plugin.file)) {
+            plugins.append(plugin);
+            continue;
+        }
+        for (const BlockPlugin &probed : fresh) {
+            if (probed.file == plugin.file)
+                plugins.append(probed);
+        }
+    }
+    found->plugins = plugins;
+}
+
+QStringList cachedFiles(const QVector<BlockPlugin> &plugins, const QString &type)
+{
+    QStringList files;
+    for (const BlockPlugin &plugin : plugins) {
+        if (plugin.cached && (type.isEmpty() || plugin.typeKey == type))
+            files.append(plugin.file);
+    }
+    return files;
+}
+} // namespace
+
+QStringList filesToProbeAgain(const QVector<BlockPlugin> &plugins, const QString &type, Pick pick)
+{
+    int ofType = 0;
+    for (const BlockPlugin &plugin : plugins)
+        ofType += plugin.typeKey == type ? 1 : 0;
+    if (pick == Pick::Matching)
+        return type.isEmpty() || ofType > 0 ? QStringList() : cachedFiles(plugins, QString());
+    BlockPlugin chosen;
+    QString error;
+    if (choosePlugin(plugins, type, QString(), &chosen, &error))
+        return QStringList();
+    return ofType > 1 ? cachedFiles(plugins, type) : cachedFiles(plugins, QString());
+}
+
+FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, bool useCache)
 {
     FoundBlocks found;
     QStringList files;
     const QString file = parser.value(QStringLiteral("plugin"));
     const QString language = parser.value(QStringLiteral("lang"));
+    // One probe cache for the whole search, read once.
+    std::unique_ptr<ProbeCache> cache;
+    if (file.isEmpty() || probe)
+        cache = std::make_unique<ProbeCache>();
     if (file.isEmpty()) {
         const QString problem = Discovery::foldersProblem();
         if (!problem.isEmpty()) {
@@ -26,7 +86,13 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCac
             return found;
         }
         QStringList skipped;
-        files = Discovery::candidates(&skipped);
+        // A file that a probe found a block, and that is as it was then, is one still.
+        Discovery::Known known;
+        if (useCache && cache->isEnabled())
+            known = [&](const QString &candidate) {
+                return Probe::knownBlock(cache.get(), candidate, language);
+            };
+        files = Discovery::candidates(&skipped, known);
         if (parser.isSet(QStringLiteral("verbose")) && useCache) {
             for (const QString &reason : qAsConst(skipped))
                 printError(QStringLiteral("skipped ") + reason);
@@ -60,9 +126,29 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, bool useCac
                                     language,
                                     parser.value(QStringLiteral("timeout")).toInt(),
                                     &found.errors,
-                                    useCache);
+                                    useCache,
+                                    cache.get());
+    // A cache may only save time: a failure that rests on it is checked by fresh probes.
+    const QStringList again
+            = filesToProbeAgain(found.plugins, parser.value(QStringLiteral("type")), pick);
+    if (!again.isEmpty())
+        probeAgain(again, parser, cache.get(), &found);
     const QStringList duplicates = duplicateWarnings(found.plugins);
     for (const QString &warning : duplicates)
         printError(QStringLiteral("warning: ") + warning);
     return found;
+}
+
+int withFoundBlocks(const QCommandLineParser &parser, bool probe, Pick pick, const FoundWork &work)
+{
+    for (bool useCache : {true, false}) {
+        const FoundBlocks found = findBlocks(parser, probe, pick, useCache);
+        if (found.failure >= 0)
+            return found.failure;
+        bool stale = false;
+        const int result = work(found, useCache, &stale);
+        if (!stale || !useCache)
+            return result;
+    }
+    return ExitUsage;
 }

@@ -131,38 +131,28 @@ int runOnBlock(const QCommandLineParser &parser, const ParentWork &work)
     // A file given with --plugin is probed only when the type key it holds is asked for.
     const bool probe = parser.value(QStringLiteral("plugin")).isEmpty()
                        || parser.isSet(QStringLiteral("type"));
-    for (bool useCache : {true, false}) {
-        const FoundBlocks found = findBlocks(parser, probe, useCache);
-        if (found.failure >= 0)
-            return found.failure;
-        for (const QString &error : found.errors)
-            printError(QStringLiteral("skipped ") + error);
-        BlockPlugin plugin;
-        QString error;
-        if (!choosePlugin(found.plugins,
-                          parser.value(QStringLiteral("type")),
-                          Discovery::searched(),
-                          &plugin,
-                          &error)) {
-            printError(error);
-            return ExitUsage;
-        }
-        // A cache that was wrong costs a probe, never a wrong block.
-        const bool retry = plugin.cached && useCache;
-        bool stale = false;
-        int result = ExitUsage;
-        if (work) {
-            result = work(plugin, retry, &stale);
-        } else {
-            BlockChild child(parser, plugin);
-            child.setFolder(parser.value(QStringLiteral("out")));
-            child.prepare()->run();
-            stale = child.stale() && retry;
-            if (!stale)
-                result = child.result();
-        }
-        if (!stale)
-            return result;
-    }
-    return ExitUsage;
+    return withFoundBlocks(
+            parser, probe, Pick::One, [&](const FoundBlocks &found, bool fromCache, bool *stale) {
+                for (const QString &error : found.errors)
+                    printError(QStringLiteral("skipped ") + error);
+                BlockPlugin plugin;
+                QString error;
+                if (!choosePlugin(found.plugins,
+                                  parser.value(QStringLiteral("type")),
+                                  Discovery::searched(),
+                                  &plugin,
+                                  &error)) {
+                    printError(error);
+                    return int(ExitUsage);
+                }
+                // Only a block from the cache can be stale; a fresh probe has the last word.
+                const bool retry = plugin.cached && fromCache;
+                if (work)
+                    return work(plugin, retry, stale);
+                BlockChild child(parser, plugin);
+                child.setFolder(parser.value(QStringLiteral("out")));
+                child.prepare()->run();
+                *stale = child.stale() && retry;
+                return *stale ? int(ExitUsage) : child.result();
+            });
 }

@@ -16,13 +16,13 @@
 
 namespace {
 // The reference pages of the blocks, one child each, written here with an index.
-int describeBlocks(const QCommandLineParser &parser, bool useCache, bool *stale)
+int describeBlocks(const QCommandLineParser &parser,
+                   const FoundBlocks &found,
+                   bool fromCache,
+                   bool *stale)
 {
     const QString type = parser.value(QStringLiteral("type"));
     const QString folder = parser.value(QStringLiteral("out"));
-    const FoundBlocks found = findBlocks(parser, true, useCache);
-    if (found.failure >= 0)
-        return found.failure;
     for (const QString &error : found.errors)
         printError(QStringLiteral("skipped ") + error);
     if (!parser.value(QStringLiteral("plugin")).isEmpty() && !found.errors.isEmpty())
@@ -45,7 +45,7 @@ int describeBlocks(const QCommandLineParser &parser, bool useCache, bool *stale)
         BlockChild child(parser, plugin);
         child.capture(&text);
         child.prepare()->run();
-        if (child.stale() && plugin.cached && useCache) {
+        if (child.stale() && plugin.cached && fromCache) {
             *stale = true;
             return ExitUsage;
         }
@@ -91,8 +91,10 @@ int describeCommand(const QCommandLineParser &parser)
 {
     if (!parser.isSet(QStringLiteral("out")))
         return runOnBlock(parser);
-    bool stale = false;
-    const int result = describeBlocks(parser, true, &stale);
-    // A cache that was wrong costs a probe, never a wrong page.
-    return stale ? describeBlocks(parser, false, &stale) : result;
+    return withFoundBlocks(parser,
+                           true,
+                           Pick::Matching,
+                           [&parser](const FoundBlocks &found, bool fromCache, bool *stale) {
+                               return describeBlocks(parser, found, fromCache, stale);
+                           });
 }

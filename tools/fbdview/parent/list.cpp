@@ -11,7 +11,7 @@
 
 int listCommand(const QCommandLineParser &parser)
 {
-    const FoundBlocks found = findBlocks(parser, true);
+    const FoundBlocks found = findBlocks(parser, true, Pick::Matching);
     if (found.failure >= 0)
         return found.failure;
     const QString type = parser.value(QStringLiteral("type"));

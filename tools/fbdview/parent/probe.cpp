@@ -8,30 +8,51 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPluginLoader>
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
+// The folders that catalogues are looked for in, for each folder of plug-ins: the same for all
+// the plug-ins of a folder.
+QStringList catalogueFolders(const QString &file)
+{
+    static QHash<QString, QStringList> folders;
+    const QString key = QFileInfo(file).absolutePath() + QLatin1Char('|')
+                        + qEnvironmentVariable("FBD_TRANSLATION_PATH");
+    if (!folders.contains(key))
+        folders.insert(key, Catalogues::folders(file));
+    return folders.value(key);
+}
+
 // What the block's catalogues are now: the display name comes from whichever of them the
 // language picks.
-QString catalogueStamp(const QString &file)
+QString catalogueStamp(const QString &file, ProbeCache *cache)
 {
     QStringList parts;
     const QString name = blockName(file);
-    const QStringList folders = Catalogues::folders(file);
+    const QString prefix = name + QLatin1Char('_');
+    const QString alone = name + QStringLiteral(".qm");
+    const QStringList folders = catalogueFolders(file);
     for (const QString &folder : folders) {
-        const QFileInfoList catalogues = QDir(folder).entryInfoList(
-                {name + QStringLiteral("_*.qm"), name + QStringLiteral(".qm")},
-                QDir::Files,
-                QDir::Name);
-        for (const QFileInfo &catalogue : catalogues)
-            parts.append(catalogue.absoluteFilePath() + QLatin1Char('=')
-                         + ProbeCache::stamp(catalogue.absoluteFilePath()));
+        const QStringList catalogues = Catalogues::filesIn(folder);
+        for (const QString &catalogue : catalogues) {
+            const bool named
+                    = catalogue.compare(alone, Qt::CaseInsensitive) == 0
+                      || (catalogue.startsWith(prefix, Qt::CaseInsensitive)
+                          && catalogue.endsWith(QLatin1String(".qm"), Qt::CaseInsensitive));
+            if (!named)
+                continue;
+            const QString path = QDir(folder).absoluteFilePath(catalogue);
+            parts.append(path + QLatin1Char('=')
+                         + (cache ? cache->stampNow(path) : ProbeCache::stamp(path)));
+        }
     }
     return parts.join(QLatin1Char('|'));
 }
@@ -41,7 +62,7 @@ QString build()
     return QStringLiteral(FBDVIEW_VERSION "/") + QString::fromLatin1(qVersion());
 }
 
-// One file's probe: its child and what it sent.
+// One file's probe: what its child sent of it, or why the child gave nothing.
 struct Probing
 {
     QString file;
@@ -50,8 +71,120 @@ struct Probing
     BlockPlugin plugin;
     QString error;
     QStringList dependencies;
+    QString failure;
+
+    void forget()
+    {
+        plugin = BlockPlugin();
+        error.clear();
+        dependencies.clear();
+        failure.clear();
+    }
+};
+
+// A child that probes files one after the other, and how far it got.
+struct ProbeChild
+{
+    // Indexes into the probings.
+    QVector<int> files;
+    // The position in files of the file being probed, once the child has said.
+    int current = -1;
     std::unique_ptr<ChildProcess> child;
 };
+
+QString failureText(const Probing &probing, const ChildOutcome &outcome, int timeoutSeconds)
+{
+    return QStringLiteral("%1: %2 (%3)")
+            .arg(probing.path,
+                 outcome.reason(timeoutSeconds),
+                 outcome.step.isEmpty() ? QStringLiteral("before loading")
+                                        : QStringLiteral("in the probe's step ") + outcome.step);
+}
+
+// Takes what a probing child sends of the file it is at.
+bool takeFrame(const Frame &frame, ProbeChild *run, std::vector<Probing> *probings)
+{
+    if (frame.kind == "probing") {
+        // The child says which file comes next; any other than the next is not its own word.
+        bool ok = false;
+        const int next = frame.payload.toInt(&ok);
+        if (!ok || next != run->current + 1 || next >= run->files.size())
+            return false;
+        run->current = next;
+        return true;
+    }
+    if (run->current < 0)
+        return true;
+    Probing &probing = (*probings)[size_t(run->files.at(run->current))];
+    if (frame.kind == "error") {
+        probing.error = QString::fromUtf8(frame.payload);
+    } else if (frame.kind == "plugin") {
+        const QJsonObject found = QJsonDocument::fromJson(frame.payload).object();
+        probing.plugin.file = probing.path;
+        probing.plugin.className = found.value(QLatin1String("class")).toString();
+        probing.plugin.typeKey = found.value(QLatin1String("type")).toString();
+        probing.plugin.displayName = found.value(QLatin1String("name")).toString();
+    } else if (frame.kind == "mapped") {
+        const QJsonArray mapped = QJsonDocument::fromJson(frame.payload).array();
+        for (const QJsonValue &file : mapped)
+            probing.dependencies.append(file.toString());
+    }
+    return true;
+}
+
+// Probes the files of pending, spread over children that each probe several in turn, at
+// most cores at once, and those of alone each in a child of its own. A child that fails
+// has that told of the file it was at, and the files it did not reach go to the next round;
+// one that fails as it ends, after probing several, has each of them probed again alone.
+void probeInChildren(QVector<int> pending,
+                     std::vector<Probing> *probings,
+                     const QString &language,
+                     int timeoutSeconds)
+{
+    const int cores = qMax(1, QThread::idealThreadCount());
+    QVector<int> alone;
+    while (!pending.isEmpty() || !alone.isEmpty()) {
+        std::sort(pending.begin(), pending.end());
+        const int shared = qMin(cores, int(pending.size()));
+        std::vector<ProbeChild> runs(size_t(shared + alone.size()));
+        for (int i = 0; i < pending.size(); ++i)
+            runs[size_t(i % shared)].files.append(pending.at(i));
+        for (int i = 0; i < alone.size(); ++i)
+            runs[size_t(shared + i)].files.append(alone.at(i));
+        pending.clear();
+        alone.clear();
+
+        QVector<ChildProcess *> children;
+        for (ProbeChild &run : runs) {
+            QStringList arguments{QStringLiteral("__probe"), language};
+            for (const int file : qAsConst(run.files))
+                arguments.append((*probings)[size_t(file)].file);
+            run.child = std::make_unique<ChildProcess>(
+                    arguments, timeoutSeconds, [&run, probings](const Frame &frame) {
+                        return takeFrame(frame, &run, probings);
+                    });
+            children.append(run.child.get());
+        }
+        ChildProcess::runAll(children, cores);
+
+        for (const ProbeChild &run : runs) {
+            const ChildOutcome &outcome = run.child->outcome();
+            if (outcome.ok())
+                continue;
+            if (outcome.step == QLatin1String("exit") && run.files.size() > 1) {
+                for (const int file : run.files) {
+                    (*probings)[size_t(file)].forget();
+                    alone.append(file);
+                }
+                continue;
+            }
+            const int at = qMax(run.current, 0);
+            Probing &blamed = (*probings)[size_t(run.files.at(at))];
+            blamed.failure = failureText(blamed, outcome, timeoutSeconds);
+            pending += run.files.mid(at + 1);
+        }
+    }
+}
 } // namespace
 
 QString Probe::cacheKey(const QString &file, const QString &language)
@@ -70,7 +203,7 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
     return QJsonObject{{QStringLiteral("file"), fileStamp},
                        {QStringLiteral("language"), language},
                        {QStringLiteral("build"), build()},
-                       {QStringLiteral("catalogues"), catalogueStamp(plugin.file)},
+                       {QStringLiteral("catalogues"), catalogueStamp(plugin.file, nullptr)},
                        {QStringLiteral("dependencies"), stamps},
                        {QStringLiteral("class"), plugin.className},
                        {QStringLiteral("type"), plugin.typeKey},
@@ -80,19 +213,23 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
 bool Probe::cacheEntryHolds(const QJsonObject &entry,
                             const QString &file,
                             const QString &language,
-                            BlockPlugin *plugin)
+                            BlockPlugin *plugin,
+                            ProbeCache *cache)
 {
     auto text = [&entry](const char *name) { return entry.value(QLatin1String(name)).toString(); };
-    const QString stamp = ProbeCache::stamp(file);
-    if (stamp.isEmpty() || text("file") != stamp || text("language") != language
+    auto stamp = [cache](const QString &path) {
+        return cache ? cache->stampNow(path) : ProbeCache::stamp(path);
+    };
+    const QString now = stamp(file);
+    if (now.isEmpty() || text("file") != now || text("language") != language
         || text("build") != build() || text("class").isEmpty() || text("type").isEmpty())
         return false;
     const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
     for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
-        if (it.value().toString() != ProbeCache::stamp(it.key()))
+        if (it.value().toString() != stamp(it.key()))
             return false;
     }
-    if (text("catalogues") != catalogueStamp(file))
+    if (text("catalogues") != catalogueStamp(file, cache))
         return false;
     plugin->file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     plugin->className = text("class");
@@ -102,17 +239,30 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
     return true;
 }
 
+bool Probe::knownBlock(ProbeCache *cache, const QString &file, const QString &language)
+{
+    const QJsonObject entry = cache->find(cacheKey(file, language));
+    const QString now = cache->stampNow(file);
+    return !now.isEmpty() && entry.value(QLatin1String("file")).toString() == now
+           && entry.value(QLatin1String("build")).toString() == build();
+}
+
 QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
                                      const QString &language,
                                      int timeoutSeconds,
                                      QStringList *errors,
-                                     bool useCache)
+                                     bool useCache,
+                                     ProbeCache *given)
 {
     // Without lookups, what the probes find still renews the entries.
-    ProbeCache store;
-    ProbeCache *cache = store.isEnabled() ? &store : nullptr;
+    std::unique_ptr<ProbeCache> store;
+    if (!given)
+        store = std::make_unique<ProbeCache>();
+    ProbeCache *cache = given ? given : store.get();
+    if (!cache->isEnabled())
+        cache = nullptr;
     std::vector<Probing> probings(size_t(files.size()));
-    QVector<ChildProcess *> children;
+    QVector<int> pending;
     for (int i = 0; i < files.size(); ++i) {
         Probing &probing = probings[size_t(i)];
         probing.file = QFileInfo(files.at(i)).absoluteFilePath();
@@ -121,47 +271,20 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
             && cacheEntryHolds(cache->find(cacheKey(probing.file, language)),
                                probing.file,
                                language,
-                               &probing.plugin))
+                               &probing.plugin,
+                               cache))
             continue;
         probing.stampBefore = ProbeCache::stamp(probing.file);
-        probing.child = std::make_unique<ChildProcess>(
-                QStringList{QStringLiteral("__probe"), probing.file, language},
-                timeoutSeconds,
-                [&probing](const Frame &frame) {
-                    if (frame.kind == "error") {
-                        probing.error = QString::fromUtf8(frame.payload);
-                    } else if (frame.kind == "plugin") {
-                        const QJsonObject found = QJsonDocument::fromJson(frame.payload).object();
-                        probing.plugin.file = probing.path;
-                        probing.plugin.className = found.value(QLatin1String("class")).toString();
-                        probing.plugin.typeKey = found.value(QLatin1String("type")).toString();
-                        probing.plugin.displayName = found.value(QLatin1String("name")).toString();
-                    } else if (frame.kind == "mapped") {
-                        const QJsonArray mapped = QJsonDocument::fromJson(frame.payload).array();
-                        for (const QJsonValue &file : mapped)
-                            probing.dependencies.append(file.toString());
-                    }
-                    return true;
-                });
-        children.append(probing.child.get());
+        pending.append(i);
     }
-    ChildProcess::runAll(children, QThread::idealThreadCount());
+    probeInChildren(pending, &probings, language, timeoutSeconds);
 
     QVector<BlockPlugin> plugins;
     for (Probing &probing : probings) {
-        if (!probing.child) {
+        if (probing.plugin.cached)
             plugins.append(probing.plugin);
-            continue;
-        }
-        const ChildOutcome &outcome = probing.child->outcome();
-        if (!outcome.ok())
-            errors->append(
-                    QStringLiteral("%1: %2 (%3)")
-                            .arg(probing.path,
-                                 outcome.reason(timeoutSeconds),
-                                 outcome.step.isEmpty()
-                                         ? QStringLiteral("before loading")
-                                         : QStringLiteral("in the probe's step ") + outcome.step));
+        else if (!probing.failure.isEmpty())
+            errors->append(probing.failure);
         else if (!probing.error.isEmpty())
             errors->append(probing.error);
         else if (probing.plugin.file.isEmpty() || probing.plugin.typeKey.isEmpty())

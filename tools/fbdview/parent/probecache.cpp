@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +26,31 @@ const QString kUsed = QStringLiteral("used");
 QString absoluteOrNothing(const QString &path)
 {
     return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+// A cache home is a folder of the user's own that exists already: fbdview makes its own
+// folder in it, never the cache home nor a home, and never in the system's folders of devices
+// and kernel files.
+bool isCacheHome(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::geteuid())
+        return false;
+    struct statfs system;
+    if (::statfs(encoded.constData(), &system) != 0 || system.f_type == PROC_SUPER_MAGIC
+        || system.f_type == SYSFS_MAGIC || system.f_type == DEVPTS_SUPER_MAGIC)
+        return false;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real != QLatin1String("/dev") && !real.startsWith(QLatin1String("/dev/"));
+}
+
+QString inCacheHome(const QString &home)
+{
+    return QDir::isAbsolutePath(home) && isCacheHome(home)
+                   ? home + QStringLiteral("/fbdview/probes.json")
+                   : QString();
 }
 
 QByteArray readRegularFile(const QString &path)
@@ -56,14 +84,13 @@ QString ProbeCache::defaultPath()
 {
     if (qEnvironmentVariableIsSet("FBD_PROBE_CACHE"))
         return absoluteOrNothing(qEnvironmentVariable("FBD_PROBE_CACHE"));
-    const QString suffix = QStringLiteral("/fbdview/probes.json");
     const QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
     if (!cacheHome.isEmpty())
-        return absoluteOrNothing(cacheHome + suffix);
+        return inCacheHome(cacheHome);
     const QString home = qEnvironmentVariable("HOME");
     if (home.isEmpty())
         return QString();
-    return absoluteOrNothing(home + QStringLiteral("/.cache") + suffix);
+    return inCacheHome(home + QStringLiteral("/.cache"));
 }
 
 QString ProbeCache::stamp(const QString &path)
@@ -71,14 +98,25 @@ QString ProbeCache::stamp(const QString &path)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return QString();
-    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
-            .arg(qulonglong(info.st_dev))
-            .arg(qulonglong(info.st_ino))
-            .arg(qlonglong(info.st_size))
-            .arg(qlonglong(info.st_mtim.tv_sec))
-            .arg(qlonglong(info.st_mtim.tv_nsec))
-            .arg(qlonglong(info.st_ctim.tv_sec))
-            .arg(qlonglong(info.st_ctim.tv_nsec));
+    char text[128];
+    std::snprintf(text,
+                  sizeof text,
+                  "%llu:%llu:%lld:%lld.%lld:%lld.%lld",
+                  static_cast<unsigned long long>(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino),
+                  static_cast<long long>(info.st_size),
+                  static_cast<long long>(info.st_mtim.tv_sec),
+                  static_cast<long long>(info.st_mtim.tv_nsec),
+                  static_cast<long long>(info.st_ctim.tv_sec),
+                  static_cast<long long>(info.st_ctim.tv_nsec));
+    return QString::fromLatin1(text);
+}
+
+QString ProbeCache::stampNow(const QString &path)
+{
+    if (!m_stamps.contains(path))
+        m_stamps.insert(path, stamp(path));
+    return m_stamps.value(path);
 }
 
 ProbeCache::ProbeCache(const QString &path)
@@ -153,7 +191,9 @@ bool ProbeCache::save()
     const QByteArray encoded = QFile::encodeName(m_path);
     if (::lstat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode))
         return false;
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    // The cache's own folder, and no folder above it.
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))

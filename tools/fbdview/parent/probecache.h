@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -15,7 +16,8 @@ public:
     static constexpr int kMostEntries = 512;
 
     // FBD_PROBE_CACHE when it is set (empty turns the cache off), else fbdview/probes.json in
-    // XDG_CACHE_HOME, else in ~/.cache. A relative path, or no HOME, means no cache.
+    // XDG_CACHE_HOME, else in ~/.cache. A relative path, no HOME, or a cache home that is not
+    // a folder of the user's own that exists already, means no cache.
     static QString defaultPath();
     // What a file is now: its device, inode, size, modification and status-change times, the
     // last of which no one can set back; empty when it cannot be read.
@@ -27,6 +29,9 @@ public:
     ProbeCache &operator=(const ProbeCache &) = delete;
 
     bool isEnabled() const { return !m_path.isEmpty(); }
+    // stamp(path), taken once in the life of this cache: a run looks at each file once, however
+    // many entries name it.
+    QString stampNow(const QString &path);
     // The entry kept under key, which counts as used now; empty when there is none.
     QJsonObject find(const QString &key);
     void insert(const QString &key, const QJsonObject &entry);
@@ -39,5 +44,6 @@ private:
     QString m_path;
     QJsonObject m_entries;
     QSet<QString> m_used;
+    QHash<QString, QString> m_stamps;
     bool m_changed = false;
 };

@@ -6,10 +6,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 QStringList translationPath()
@@ -24,6 +30,26 @@ QStringList programFolders()
                                        + QStringLiteral(FBD_RELATIVE_TRANSLATIONSDIR))}
            + translationPath();
 }
+// What a folder is now: its inode and its modification and status-change times, which each
+// change to its entries renews.
+QByteArray folderStamp(const QString &folder)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QByteArray();
+    return QByteArray::number(qulonglong(info.st_dev)) + ':'
+           + QByteArray::number(qulonglong(info.st_ino)) + ':'
+           + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ':'
+           + QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+}
+
+struct Listing
+{
+    QByteArray stamp;
+    QStringList files;
+};
 } // namespace
 
 Catalogues::Catalogues() = default;
@@ -44,6 +70,20 @@ QStringList Catalogues::folders(const QString &pluginFile)
             result.append(QDir::cleanPath(folder));
     }
     return result;
+}
+
+QStringList Catalogues::filesIn(const QString &folder)
+{
+    static QHash<QString, Listing> listings;
+    const QByteArray stamp = folderStamp(folder);
+    if (stamp.isEmpty())
+        return QStringList();
+    Listing &listing = listings[folder];
+    if (listing.stamp != stamp) {
+        listing.stamp = stamp;
+        listing.files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+    return listing.files;
 }
 
 QStringList Catalogues::languages(const QString &pluginFile)
@@ -126,6 +166,14 @@ void Catalogues::remove()
 bool Catalogues::load(const QLocale &locale, const QString &name, const QStringList &folders)
 {
     for (const QString &folder : folders) {
+        // QTranslator tries a dozen names for a locale; a folder without a catalogue of the
+        // name spares it the search.
+        const QStringList files = filesIn(folder);
+        const bool any = std::any_of(files.begin(), files.end(), [&name](const QString &file) {
+            return file.startsWith(name);
+        });
+        if (!any)
+            continue;
         auto translator = std::make_unique<QTranslator>();
         if (translator->load(locale, name, QStringLiteral("_"), folder)) {
             QCoreApplication::installTranslator(translator.get());

@@ -24,6 +24,11 @@ public:
     // lib/fbd/plugins, installed or in a build tree), then the folders of
     // FBD_TRANSLATION_PATH (colon-separated).
     static QStringList folders(const QString &pluginFile);
+    // The names of the files in folder, where catalogues are looked for, in order of name;
+    // none when it is not a folder. Each folder is listed once in a process while it stays as it
+    // was, so that many blocks with catalogues in one folder cost one listing, and none a search by
+    // name.
+    static QStringList filesIn(const QString &folder);
     // The languages that catalogues of the plug-in are found for, such as "en".
     static QStringList languages(const QString &pluginFile);
 

@@ -90,7 +90,7 @@ QString Discovery::searched()
     return nativePath(folders().join(QLatin1Char(':')));
 }
 
-QStringList Discovery::candidates(QStringList *skipped)
+QStringList Discovery::candidates(QStringList *skipped, const Known &known)
 {
     QStringList files;
     // Each file by its canonical path, to the first name that led to it.
@@ -103,17 +103,23 @@ QStringList Discovery::candidates(QStringList *skipped)
                 skipped->append(QStringLiteral("%1: not a folder").arg(nativePath(folder)));
             continue;
         }
+        // The folder's real path once: a file in it that is not a link is the file of that
+        // path and its name.
+        QString real = folderInfo.canonicalFilePath();
+        if (!real.endsWith(QLatin1Char('/')))
+            real += QLatin1Char('/');
         const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo &entry : entries) {
             const QString file = entry.absoluteFilePath();
-            const QString canonical = entry.canonicalFilePath();
+            const QString canonical
+                    = entry.isSymLink() ? entry.canonicalFilePath() : real + entry.fileName();
             QString reason;
             if (!QLibrary::isLibrary(entry.fileName()))
                 reason = QStringLiteral("not a shared library by its name");
             else if (seen.contains(canonical))
                 reason = QStringLiteral("the same file as %1")
                                  .arg(nativePath(seen.value(canonical)));
-            else
+            else if (!known || !known(file))
                 reason = notABlock(file);
             if (reason.isEmpty()) {
                 seen.insert(canonical, file);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Where block plug-ins are looked for, and which files there are block plug-ins: all read
 // from the files' metadata, without loading any.
 namespace Discovery {
@@ -14,10 +16,13 @@ QString foldersProblem();
 // The folders, for a message.
 QString searched();
 
+// Whether a file is known to be a block plug-in as it is now, as a probe of it found out.
+using Known = std::function<bool(const QString &file)>;
+
 // The files of the folders whose metadata has the block identifier, in search order, each
-// file once however many names or folders lead to it. Each other file goes to skipped with
-// the reason.
-QStringList candidates(QStringList *skipped = nullptr);
+// file once however many names or folders lead to it; the metadata of those known is not read
+// again. Each other file goes to skipped with the reason.
+QStringList candidates(QStringList *skipped = nullptr, const Known &known = Known());
 
 // What the metadata record in a plug-in's bytes says, read as any Qt writes it.
 struct Record
