@@ -1,0 +1,131 @@
+#pragma once
+
+// What the groups of conform's checks share, and the checks themselves; the table in
+// conformchecks.cpp runs them in order.
+
+#include "blockloader.h"
+#include "cataloguecheck.h"
+#include "childprocess.h"
+#include "finding.h"
+
+#include <cblock.h>
+
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The findings of one file, sent to the parent as they are made, so that a crash later
+// cannot take them along. Steps before the one a run resumes at are done again but not told.
+class Findings
+{
+public:
+    explicit Findings(ChildChannel *channel)
+        : m_channel(channel)
+    {}
+
+    void ok(const QString &check, const QString &reason) { send("ok", check, reason); }
+    void warn(const QString &check, const QString &reason) { send("warn", check, reason); }
+    void fail(const QString &check, const QString &reason)
+    {
+        m_failed = true;
+        send("FAIL", check, reason);
+    }
+    void add(const FindingList &list)
+    {
+        for (const Finding &finding : list) {
+            if (finding.status == Finding::Fail)
+                fail(finding.check, finding.reason);
+            else if (finding.status == Finding::Warn)
+                warn(finding.check, finding.reason);
+            else
+                ok(finding.check, finding.reason);
+        }
+    }
+    bool failed() const { return m_failed; }
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
+private:
+    void send(const char *status, const QString &check, const QString &reason)
+    {
+        if (!m_quiet)
+            m_channel->send(status, check + QLatin1Char('\t') + reason);
+    }
+
+    ChildChannel *m_channel;
+    bool m_failed = false;
+    bool m_quiet = false;
+};
+
+// The block that a check works on: a new one when the class can make one, else the root.
+class TestBlock
+{
+public:
+    TestBlock(CBlock *root, bool canCreate)
+    {
+        if (canCreate)
+            m_owned = newBlock(root);
+        m_block = m_owned ? m_owned.get() : root;
+    }
+    CBlock *operator->() const { return m_block; }
+    CBlock *get() const { return m_block; }
+
+private:
+    std::unique_ptr<CBlock> m_owned;
+    CBlock *m_block;
+};
+
+// What the child was told of catalogues that brought Qt down in an earlier run.
+struct DamagedCatalogues
+{
+    // Skipped wherever they would be loaded.
+    QStringList paths;
+    // The catalogues step goes on after this one, in the order findCatalogues() gives.
+    QString after;
+};
+
+// What the checks of one run share.
+struct CheckContext
+{
+    CBlock *root;
+    QString file;
+    // Whether the class makes new blocks; learnt by the constructor check.
+    bool canCreate;
+    Findings *findings;
+    const DamagedCatalogues &damaged;
+    // Names the step that runs from now on.
+    std::function<void(const QString &)> begin;
+    // Has seen each text the block asked to translate in this run.
+    const TextRecorder &texts;
+};
+
+QString listOf(const QStringList &items);
+
+// The block: how it is made, what it is called, its ports, its icon and its check
+// (conformchecksblock.cpp).
+bool checkConstructor(const QMetaObject *metaObject, Findings *findings);
+void checkNewInstance(CBlock *root, Findings *findings);
+void checkNames(CBlock *root,
+                const QString &file,
+                bool canCreate,
+                const DamagedCatalogues &damaged,
+                const std::function<void(const QString &)> &begin,
+                Findings *findings);
+void checkPorts(CBlock *block, Findings *findings);
+void checkIcon(CBlock *block, const QString &file, Findings *findings);
+void checkCheck(CBlock *block, Findings *findings);
+
+// The parameters: what each declares, and how writes behave (conformchecksparameters.cpp).
+void checkParameters(CBlock *block, Findings *findings);
+void checkEditorKinds(CBlock *block, Findings *findings);
+void checkIndependence(CBlock *root, Findings *findings);
+void checkRewrite(CBlock *block, Findings *findings);
+
+// The texts, in the block's catalogues (conformcheckstexts.cpp).
+void checkCatalogues(const QString &file,
+                     const QVector<BlockText> &texts,
+                     const DamagedCatalogues &damaged,
+                     const std::function<void(const QString &)> &begin,
+                     Findings *findings);

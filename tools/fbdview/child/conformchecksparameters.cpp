@@ -1,0 +1,202 @@
+#include "conformchecksgroups.h"
+
+#include "parameterwriter.h"
+#include "quoting.h"
+
+#include <QMetaProperty>
+
+namespace {
+// Another value of the parameter's type, for seeing whether a write reaches other blocks.
+QVariantList otherValues(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+        return {value.toInt() + 1, value.toInt() - 1, 1, 0};
+    case QMetaType::UInt:
+        return {value.toUInt() + 1, value.toUInt() - 1, 1u, 0u};
+    case QMetaType::LongLong:
+        return {value.toLongLong() + 1, value.toLongLong() - 1};
+    case QMetaType::Double:
+        return {value.toDouble() + 1, value.toDouble() - 1};
+    case QMetaType::Bool:
+        return {!value.toBool()};
+    case QMetaType::QString:
+        return {QString(value.toString() + QLatin1Char('x')), QString()};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void checkIndependence(CBlock *root, Findings *findings)
+{
+    TestBlock first(root, true);
+    TestBlock second(root, true);
+    if (first.get() == root || second.get() == root)
+        return;
+    QStringList shared;
+    QStringList tried;
+    const auto propertyList = ParameterWriter::parameters(first->metaObject());
+    for (const QMetaProperty &property : propertyList) {
+        if (!property.isReadable() || !property.isWritable())
+            continue;
+        const QString name = QString::fromUtf8(property.name());
+        const QVariant before = property.read(first.get());
+        const QVariant untouched = property.read(second.get());
+        const auto valueList = otherValues(before);
+        for (const QVariant &value : valueList) {
+            property.write(first.get(), value);
+            if (property.read(first.get()) == before)
+                continue;
+            tried.append(name);
+            if (property.read(second.get()) != untouched)
+                shared.append(name);
+            break;
+        }
+    }
+    if (!shared.isEmpty())
+        findings->fail(QStringLiteral("instances"),
+                       QStringLiteral("writing %1 of one block changed another block's value: the "
+                                      "blocks share state")
+                               .arg(listOf(shared)));
+    else if (tried.isEmpty())
+        findings->warn(QStringLiteral("instances"),
+                       QStringLiteral("no parameter took another value, so shared state could "
+                                      "not be looked for"));
+    else
+        findings->ok(QStringLiteral("instances"),
+                     QStringLiteral("writing %1 of one block leaves another unchanged")
+                             .arg(listOf(tried)));
+}
+
+void checkParameters(CBlock *block, Findings *findings)
+{
+    const QMetaObject *metaObject = block->metaObject();
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(metaObject);
+    if (parameters.isEmpty()) {
+        // Hosts show only user properties as parameters.
+        QStringList others;
+        for (int i = CBlock::staticMetaObject.propertyCount(); i < metaObject->propertyCount(); ++i)
+            others.append(QString::fromUtf8(metaObject->property(i).name()));
+        if (others.isEmpty())
+            findings->ok(QStringLiteral("parameters"),
+                         QStringLiteral("the block has none (the class declares no properties)"));
+        else
+            findings->warn(QStringLiteral("parameters"),
+                           QStringLiteral("%1 is declared without USER true, so no host shows "
+                                          "it as a parameter; add USER true to its Q_PROPERTY")
+                                   .arg(listOf(others)));
+        return;
+    }
+    for (const QMetaProperty &property : parameters) {
+        const QString name = QString::fromUtf8(property.name());
+        const QString check = QStringLiteral("parameter ") + name;
+        const QString editorName = QStringLiteral("_ValueEditType_") + name;
+        const QVariant editor = block->property(editorName.toUtf8().constData());
+        const QString label = block->paramShowName(name);
+
+        QStringList problems;
+        if (!property.isReadable())
+            problems.append(QStringLiteral("not readable"));
+        if (!property.isWritable())
+            problems.append(QStringLiteral("not writable"));
+        bool isNumber = false;
+        editor.toInt(&isNumber);
+        if (!editor.isValid())
+            problems.append(QStringLiteral("no editor kind (%1 is not set)").arg(editorName));
+        else if (!isNumber)
+            problems.append(QStringLiteral("the editor kind %1 is %2, not a number")
+                                    .arg(editorName, quoted(editor.toString())));
+        if (label.isEmpty())
+            problems.append(QStringLiteral("no display name (paramShowName is empty)"));
+
+        const QString summary = QStringLiteral("%1, editor kind %2, display name %3")
+                                        .arg(QString::fromUtf8(property.typeName()),
+                                             editor.toString(),
+                                             quoted(label));
+        if (!problems.isEmpty())
+            findings->fail(check, listOf(problems));
+        else if (label == name)
+            findings->warn(check, summary + QStringLiteral(", which is the property name itself"));
+        else
+            findings->ok(check, summary);
+    }
+}
+
+void checkEditorKinds(CBlock *block, Findings *findings)
+{
+    QStringList parameterNames;
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    for (const QMetaProperty &property : parameters)
+        parameterNames.append(QString::fromUtf8(property.name()));
+    const QString prefix = QStringLiteral("_ValueEditType_");
+    QStringList strays;
+    QStringList kinds;
+    const QList<QByteArray> dynamicNames = block->dynamicPropertyNames();
+    for (const QByteArray &property : dynamicNames) {
+        const QString name = QString::fromUtf8(property);
+        if (!name.startsWith(prefix))
+            continue;
+        if (parameterNames.contains(name.mid(prefix.size())))
+            kinds.append(QStringLiteral("%1 for %2")
+                                 .arg(block->property(property.constData()).toString(),
+                                      name.mid(prefix.size())));
+        else
+            strays.append(name);
+    }
+    // The host defines what each code means; the values are told as they are.
+    if (strays.isEmpty())
+        findings->ok(QStringLiteral("editor kinds"),
+                     QStringLiteral("%1; each %2 names a parameter")
+                             .arg(kinds.isEmpty() ? QStringLiteral("none") : listOf(kinds),
+                                  prefix + QStringLiteral("*")));
+    else
+        findings->warn(QStringLiteral("editor kinds"),
+                       QStringLiteral("%1 names no user property, so no host shows that editor")
+                               .arg(listOf(strays)));
+}
+
+void checkRewrite(CBlock *block, Findings *findings)
+{
+    // Disconnected below, before the list goes.
+    QStringList messages;
+    const QMetaObject::Connection connection = QObject::connect(
+            block, &CBlock::signalErrorDisplay, block, [list = &messages](const QString &message) {
+                list->append(message);
+            });
+
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    auto values = [&] {
+        QVariantList result;
+        for (const QMetaProperty &property : parameters)
+            result.append(property.read(block));
+        return result;
+    };
+
+    QStringList problems;
+    for (const QMetaProperty &property : parameters) {
+        if (!property.isReadable() || !property.isWritable())
+            continue;
+        const QString name = QString::fromUtf8(property.name());
+        const QVariantList before = values();
+        messages.clear();
+        const bool written = property.write(block, property.read(block));
+        if (!written)
+            problems.append(QStringLiteral("%1 did not take its own value").arg(name));
+        if (values() != before)
+            problems.append(
+                    QStringLiteral("writing %1 its value changed the parameters").arg(name));
+        if (!messages.isEmpty())
+            problems.append(QStringLiteral("writing %1 its value sent %2")
+                                    .arg(name, quoted(messages.first())));
+    }
+    QObject::disconnect(connection);
+
+    if (problems.isEmpty())
+        findings->ok(QStringLiteral("rewrite"),
+                     QStringLiteral("writing each parameter its current value changes nothing and "
+                                    "sends no message"));
+    else
+        findings->fail(QStringLiteral("rewrite"), listOf(problems));
+}
