@@ -134,12 +134,9 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
     }
     QVarLengthArray<Message, 4> messages;
     int current = -1;
-    QObject::connect(block.get(),
-                     &CBlock::signalErrorDisplay,
-                     block.get(),
-                     [&messages, &current](const QString &message) {
-                         messages.append({current, message});
-                     });
+    const BlockMessages collector(block.get(), [&messages, &current](const QString &message) {
+        messages.append({current, message});
+    });
     QVarLengthArray<int, 4> untaken;
     for (int i = 0; i < writes.size(); ++i) {
         current = i;

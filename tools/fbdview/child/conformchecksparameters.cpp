@@ -159,12 +159,7 @@ void checkEditorKinds(CBlock *block, Findings *findings)
 
 void checkRewrite(CBlock *block, Findings *findings)
 {
-    // Disconnected below, before the list goes.
-    QStringList messages;
-    const QMetaObject::Connection connection = QObject::connect(
-            block, &CBlock::signalErrorDisplay, block, [list = &messages](const QString &message) {
-                list->append(message);
-            });
+    BlockMessages messages(block);
 
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
     auto values = [&] {
@@ -189,9 +184,8 @@ void checkRewrite(CBlock *block, Findings *findings)
                     QStringLiteral("writing %1 its value changed the parameters").arg(name));
         if (!messages.isEmpty())
             problems.append(QStringLiteral("writing %1 its value sent %2")
-                                    .arg(name, quoted(messages.first())));
+                                    .arg(name, quoted(messages.messages().first())));
     }
-    QObject::disconnect(connection);
 
     if (problems.isEmpty())
         findings->ok(QStringLiteral("rewrite"),

@@ -149,7 +149,7 @@ private:
     QVector<QPair<QString, QStringList>> m_groups;
 };
 
-Finding probe(CBlock *block, const QMetaProperty &property, QStringList *messages)
+Finding probe(CBlock *block, const QMetaProperty &property, BlockMessages *messages)
 {
     const QString name = QString::fromUtf8(property.name());
     const QString check = QStringLiteral("refusals ") + name;
@@ -179,7 +179,7 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
         if (told && !kept)
             storedButSent.add(
                     QStringLiteral("sent %1 and stored %2")
-                            .arg(quoted(messages->first()),
+                            .arg(quoted(messages->messages().first()),
                                  same(stored, value) ? QStringLiteral("it") : shown(stored)),
                     written);
         else if (!told && kept && !same(value, original))
@@ -233,18 +233,12 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
 
 FindingList probeRefusals(CBlock *block)
 {
-    // Disconnected below, before the list goes.
-    QStringList messages;
-    const QMetaObject::Connection connection = QObject::connect(
-            block, &CBlock::signalErrorDisplay, block, [list = &messages](const QString &message) {
-                list->append(message);
-            });
+    BlockMessages messages(block);
     FindingList findings;
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
     for (const QMetaProperty &property : parameters) {
         if (property.isReadable() && property.isWritable())
             findings.append(probe(block, property, &messages));
     }
-    QObject::disconnect(connection);
     return findings;
 }
