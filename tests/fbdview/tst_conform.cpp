@@ -44,6 +44,14 @@ void ConformTest::conform_data()
                                 "picture as ICON";
     QTest::newRow("port of no block") << brokenPlugin("foreignportblock")
                                       << "FAIL ports: the output \"OUT\" belongs to no block";
+    QTest::newRow("port without display name")
+            << brokenPlugin("unnamedportblock")
+            << "FAIL ports: the output \"OUT\" has no display name; call "
+               "setOutPortShowName(index, tr(...)) after adding it";
+    QTest::newRow("input and output of one name")
+            << brokenPlugin("twinportblock")
+            << "FAIL ports: the output \"X\" has the name of the input \"X\"; give each port a "
+               "name of its own";
     QTest::newRow("blocks share state")
             << brokenPlugin("sharedstateblock")
             << "FAIL instances: writing Level of one block changed another block's value";

@@ -7,6 +7,7 @@
 #include "iconcheck.h"
 #include "quoting.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QMetaMethod>
 #include <QPointer>
@@ -163,17 +164,35 @@ void checkPorts(CBlock *block, Findings *findings)
 {
     QStringList problems;
     QStringList found;
+    // A host wires a diagram by port name, so a name is one port's among all of a block.
+    QHash<QString, QString> seen;
     auto check = [&](const QVector<CPort> &ports, const QString &direction) {
         QStringList names;
         for (const CPort &port : ports) {
+            // The host gives data types their meanings: told, not judged.
             names.append(
                     QStringLiteral("%1 (data type %2)").arg(port.name()).arg(int(port.dataType())));
+            const QString described = QStringLiteral("%1 %2").arg(direction, quoted(port.name()));
             if (port.block() != block)
-                problems.append(QStringLiteral("the %1 %2 belongs to %3")
-                                        .arg(direction,
-                                             quoted(port.name()),
+                problems.append(QStringLiteral("the %1 belongs to %2")
+                                        .arg(described,
                                              port.block() ? QStringLiteral("another block")
                                                           : QStringLiteral("no block")));
+            if (port.name().isEmpty())
+                problems.append(QStringLiteral("an %1 has no name").arg(direction));
+            else if (seen.contains(port.name()))
+                problems.append(QStringLiteral("the %1 has the name of the %2; give each port a "
+                                               "name of its own")
+                                        .arg(described, seen.value(port.name())));
+            else
+                seen.insert(port.name(), described);
+            if (port.showName().isEmpty())
+                problems.append(QStringLiteral("the %1 has no display name; call "
+                                               "set%2PortShowName(index, tr(...)) after adding it")
+                                        .arg(described,
+                                             direction == QLatin1String("input")
+                                                     ? QStringLiteral("In")
+                                                     : QStringLiteral("Out")));
         }
         if (!names.isEmpty())
             found.append(QStringLiteral("%1s %2").arg(direction, listOf(names)));
@@ -184,7 +203,9 @@ void checkPorts(CBlock *block, Findings *findings)
         findings->ok(QStringLiteral("ports"),
                      found.isEmpty() ? QStringLiteral("none")
                                      : found.join(QStringLiteral("; "))
-                                               + QStringLiteral("; each of the block itself"));
+                                               + QStringLiteral("; each of the block itself, with "
+                                                                "a name of its own and a display "
+                                                                "name"));
     else
         findings->fail(QStringLiteral("ports"), listOf(problems));
 }
