@@ -700,6 +700,8 @@ void FbdviewTest::pluginFolders()
                           QStringLiteral("OverflowingBlock\tsample\tSample"),
                           QStringLiteral("SharedStateBlock\tsample\tSample"),
                           QStringLiteral("StrayEditorKindBlock\tsample\tSample"),
+                          QStringLiteral("TwinPortBlock\tsample\tSample"),
+                          QStringLiteral("UnnamedPortBlock\tsample\tSample"),
                           QStringLiteral("AlarmDelayPlugin\talarmdelay\tAlarm Delay")}));
     const QString errors = run.errorLines().join(QLatin1Char('\n'));
     QVERIFY2(errors.contains(QStringLiteral("skipped ") + brokenPlugin("wrongidentifierblock")
