@@ -58,12 +58,19 @@ void ConformTest::conform_data()
     QTest::newRow("not a plug-in") << QStringLiteral(FBDVIEW_PATH) << "FAIL loads: ";
     // What the plug-in's own code does to the process ends the run with a finding, not a core.
     QTest::newRow("crash") << brokenPlugin("crashingblock")
-                           << "FAIL checkParams: crashed (segmentation fault)";
+                           << "FAIL checkParams(): crashed (segmentation fault)";
     QTest::newRow("hang") << brokenPlugin("hangingblock")
-                          << "FAIL blockIcon: did not return within 5 s";
+                          << "FAIL blockIcon(): did not return within 5 s";
+    // A fault names the call into the block that it happened in.
+    QTest::newRow("crash in an editor")
+            << brokenPlugin("crashingeditorblock")
+            << "FAIL editParam(\"Level\"): crashed (segmentation fault)";
+    QTest::newRow("crash as a block goes")
+            << brokenPlugin("crashingdestructorblock")
+            << "FAIL ~CrashingDestructorBlock(): crashed (segmentation fault)";
     QTest::newRow("exit(0)") << brokenPlugin("exitingblock") << "FAIL blockType: called exit(0)";
-    QTest::newRow("stack overflow")
-            << brokenPlugin("overflowingblock") << "FAIL checkParams: crashed (segmentation fault)";
+    QTest::newRow("stack overflow") << brokenPlugin("overflowingblock")
+                                    << "FAIL checkParams(): crashed (segmentation fault)";
     QTest::newRow("abort as the root instance goes")
             << brokenPlugin("abortingrootblock") << "FAIL unload: crashed (aborted)";
     QTest::newRow("crash in a static initialiser")

@@ -692,6 +692,8 @@ void FbdviewTest::pluginFolders()
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
              (QStringList{QStringLiteral("CrashingBlock\tsample\tSample"),
+                          QStringLiteral("CrashingDestructorBlock\tsample\tSample"),
+                          QStringLiteral("CrashingEditorBlock\tsample\tSample"),
                           QStringLiteral("ForeignPortBlock\tsample\tSample"),
                           QStringLiteral("HangingBlock\tsample\tSample"),
                           QStringLiteral("NoConstructorBlock\tsample\tSample"),

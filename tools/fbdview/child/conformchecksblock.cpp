@@ -212,7 +212,10 @@ void checkPorts(CBlock *block, Findings *findings)
 
 void checkIcon(CBlock *block, const QString &file, Findings *findings)
 {
-    const QIcon icon = block->blockIcon();
+    const QIcon icon = [block] {
+        const PluginCall call(QStringLiteral("blockIcon()"));
+        return block->blockIcon();
+    }();
     const QString problem = iconProblem(icon, blockName(file));
     if (!problem.isEmpty()) {
         findings->fail(QStringLiteral("blockIcon"), problem);
@@ -225,7 +228,10 @@ void checkIcon(CBlock *block, const QString &file, Findings *findings)
 
 void checkCheck(CBlock *block, Findings *findings)
 {
-    const QString check = block->checkParams();
+    const QString check = [block] {
+        const PluginCall call(QStringLiteral("checkParams()"));
+        return block->checkParams();
+    }();
     findings->ok(QStringLiteral("checkParams"),
                  check.isEmpty() ? QStringLiteral("returns the empty text on a new block")
                                  : QStringLiteral("returns %1 on a new block").arg(quoted(check)));

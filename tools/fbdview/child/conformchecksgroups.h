@@ -65,14 +65,30 @@ class TestBlock
 public:
     TestBlock(CBlock *root, bool canCreate)
     {
-        if (canCreate)
+        if (canCreate) {
+            const PluginCall call(QStringLiteral("%1()").arg(className(root)));
             m_owned = newBlock(root);
+        }
         m_block = m_owned ? m_owned.get() : root;
     }
+    ~TestBlock()
+    {
+        if (!m_owned)
+            return;
+        const PluginCall call(QStringLiteral("~%1()").arg(className(m_owned.get())));
+        m_owned.reset();
+    }
+    TestBlock(const TestBlock &) = delete;
+    TestBlock &operator=(const TestBlock &) = delete;
     CBlock *operator->() const { return m_block; }
     CBlock *get() const { return m_block; }
 
 private:
+    static QString className(const CBlock *block)
+    {
+        return QString::fromUtf8(block->metaObject()->className());
+    }
+
     std::unique_ptr<CBlock> m_owned;
     CBlock *m_block;
 };

@@ -1,5 +1,8 @@
 #include "editorgrabber.h"
 
+#include "childprocess.h"
+#include "quoting.h"
+
 #include <cblock.h>
 
 #include <QApplication>
@@ -23,7 +26,10 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter)
     m_picture = QPixmap();
     m_window.clear();
     m_timer.start();
-    block->editParam(parameter);
+    {
+        const PluginCall call(QStringLiteral("editParam(%1)").arg(quoted(parameter)));
+        block->editParam(parameter);
+    }
     m_timer.stop();
     return m_picture;
 }

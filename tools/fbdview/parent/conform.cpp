@@ -82,7 +82,10 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
             from = index;
             continue;
         }
-        printFinding(QStringLiteral("FAIL"), step, outcome.reason(options.timeoutSeconds));
+        // The call into the block that was running names the fault best; the step resumes.
+        printFinding(QStringLiteral("FAIL"),
+                     outcome.call.isEmpty() ? step : outcome.call,
+                     outcome.reason(options.timeoutSeconds));
         // Nothing can be checked without the library and its root instance.
         if (index < 0 || index <= conformStepIndex(QStringLiteral("interface"))
             || index + 1 >= conformStepCount())
