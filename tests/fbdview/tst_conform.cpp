@@ -17,6 +17,7 @@ class ConformTest : public QObject
 private Q_SLOTS:
     void conform_data();
     void conform();
+    void exitInEveryStep();
     void strayEditorKind();
     void severalFiles();
     void searchPath();
@@ -68,7 +69,14 @@ void ConformTest::conform_data()
     QTest::newRow("crash as a block goes")
             << brokenPlugin("crashingdestructorblock")
             << "FAIL ~CrashingDestructorBlock(): crashed (segmentation fault)";
-    QTest::newRow("exit(0)") << brokenPlugin("exitingblock") << "FAIL blockType: called exit(0)";
+    QTest::newRow("type key that changes as blocks grow in number")
+            << brokenPlugin("growingtypeblock")
+            << "FAIL blockType: \"sample\" for the root instance, but \"samples\" for a block "
+               "made in the step instances";
+    // A plug-in can forge the end of its child, not the findings it did not make.
+    QTest::newRow("forged end of the run")
+            << brokenPlugin("forgingconformblock")
+            << "FAIL blockIcon: the child ended well but told nothing of this step";
     QTest::newRow("stack overflow") << brokenPlugin("overflowingblock")
                                     << "FAIL checkParams(): crashed (segmentation fault)";
     QTest::newRow("abort as the root instance goes")
@@ -129,8 +137,28 @@ void ConformTest::conform()
     QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
     // The checks after a fault still run, in a new child, unless the library never loaded.
     const bool loaded = !failure.startsWith(QLatin1String("FAIL loads"));
-    const bool last = failure.startsWith(QLatin1String("FAIL unload"));
+    const bool last = failure.startsWith(QLatin1String("FAIL unload"))
+                      || failure.contains(QLatin1String("told nothing"));
     QCOMPARE(passed.contains(QStringLiteral("ok unload")), loaded && !last);
+}
+
+void ConformTest::exitInEveryStep()
+{
+    // Each step that makes a block asks for its type key, so a block that exits there ends
+    // each of those steps; none is taken for a pass.
+    const FbdviewRun run = runFbdview({QStringLiteral("conform"), brokenPlugin("exitingblock")});
+    QCOMPARE(run.exitCode, 1);
+    QStringList failures;
+    const QStringList lines = run.outLines();
+    for (const QString &line : lines) {
+        if (line.simplified().startsWith(QLatin1String("FAIL ")))
+            failures.append(line.simplified());
+    }
+    QVERIFY2(failures.size() > 1, run.out.constData());
+    QCOMPARE(failures.first(), QStringLiteral("FAIL blockType: called exit(0)"));
+    for (const QString &failure : qAsConst(failures))
+        QVERIFY2(failure.endsWith(QLatin1String(": called exit(0)")), qPrintable(failure));
+    QVERIFY2(run.out.contains("ok   unload"), run.out.constData());
 }
 
 void ConformTest::strayEditorKind()

@@ -695,6 +695,8 @@ void FbdviewTest::pluginFolders()
                           QStringLiteral("CrashingDestructorBlock\tsample\tSample"),
                           QStringLiteral("CrashingEditorBlock\tsample\tSample"),
                           QStringLiteral("ForeignPortBlock\tsample\tSample"),
+                          QStringLiteral("ForgingConformBlock\tsample\tSample"),
+                          QStringLiteral("GrowingTypeBlock\tsample\tSample"),
                           QStringLiteral("HangingBlock\tsample\tSample"),
                           QStringLiteral("NoConstructorBlock\tsample\tSample"),
                           QStringLiteral("NoEditorKindBlock\tsample\tSample"),

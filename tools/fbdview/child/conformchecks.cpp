@@ -19,6 +19,8 @@
 #include <iterator>
 
 namespace {
+const QLatin1String kNoNewBlocks("not checked: the class makes no new blocks");
+
 struct ConformCheck
 {
     const char *step;
@@ -39,6 +41,8 @@ constexpr ConformCheck kChecks[] = {
          [](CheckContext &c) {
              if (c.canCreate)
                  checkNewInstance(c.root, c.findings);
+             else
+                 c.findings->warn(QStringLiteral("newInstance"), kNoNewBlocks);
          }},
         {"blockType",
          false,
@@ -63,6 +67,8 @@ constexpr ConformCheck kChecks[] = {
          [](CheckContext &c) {
              if (c.canCreate)
                  checkIndependence(c.root, c.findings);
+             else
+                 c.findings->warn(QStringLiteral("instances"), kNoNewBlocks);
          }},
         {"rewrite",
          false,
@@ -105,6 +111,33 @@ constexpr bool namedAsTheSteps()
     return true;
 }
 static_assert(namedAsTheSteps(), "the checks are those of kConformChecks, in its order");
+
+// Runs the checks of the table in order, from the step the run tells from.
+void runTable(CheckContext &context, const std::function<bool(const QString &)> &step)
+{
+    // Held only while the plug-in is loaded: the text may be its own. Asked for after the
+    // first new block, in the step that made it.
+    QString rootType;
+    for (const ConformCheck &check : kChecks) {
+        if (step(QLatin1String(check.step)) || check.always)
+            check.run(context);
+        QStringList &keys = TestBlock::typeKeys();
+        if (!keys.isEmpty() && rootType.isNull())
+            rootType = context.root->blockType();
+        for (const QString &key : qAsConst(keys)) {
+            if (key == rootType)
+                continue;
+            context.findings->fail(
+                    QStringLiteral("blockType"),
+                    QStringLiteral("%1 for the root instance, but %2 for a block made in the "
+                                   "step %3; return one type key from every block of the "
+                                   "class, however many exist")
+                            .arg(quoted(rootType), quoted(key), QLatin1String(check.step)));
+            break;
+        }
+        keys.clear();
+    }
+}
 
 // One run of the checks in the child, telling from the step at index from on.
 void runChecks(const QString &file,
@@ -166,11 +199,7 @@ void runChecks(const QString &file,
                          damaged,
                          [channel](const QString &name) { channel->begin(name); },
                          recorder};
-    for (const ConformCheck &check : kChecks) {
-        if (step(QLatin1String(check.step)) || check.always)
-            check.run(context);
-    }
-
+    runTable(context, step);
     QCoreApplication::removeTranslator(&recorder);
 
     step(QStringLiteral("unload"));

@@ -70,6 +70,16 @@ public:
             m_owned = newBlock(root);
         }
         m_block = m_owned ? m_owned.get() : root;
+        if (m_owned)
+            typeKeys().append(m_owned->blockType());
+    }
+    // The type keys of the new blocks since last cleared, as each said when it was made: a
+    // host keeps a block by its type key, however many blocks exist. The texts may be the
+    // plug-in's own, so they are cleared before it unloads.
+    static QStringList &typeKeys()
+    {
+        static QStringList keys;
+        return keys;
     }
     ~TestBlock()
     {

@@ -33,8 +33,12 @@ void checkIndependence(CBlock *root, Findings *findings)
 {
     TestBlock first(root, true);
     TestBlock second(root, true);
-    if (first.get() == root || second.get() == root)
+    if (first.get() == root || second.get() == root) {
+        findings->fail(QStringLiteral("instances"),
+                       QStringLiteral("newInstance() gave no block, so conform checked the root "
+                                      "instance instead"));
         return;
+    }
     QStringList shared;
     QStringList tried;
     const auto propertyList = ParameterWriter::parameters(first->metaObject());

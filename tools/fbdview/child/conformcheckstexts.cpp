@@ -14,6 +14,7 @@ void checkCatalogues(const QString &file,
     FindingList misnamed;
     const QVector<CatalogueFile> catalogueList = findCatalogues(file, &misnamed);
     bool skipping = !damaged.after.isEmpty();
+    bool looked = false;
     if (!skipping)
         findings->add(misnamed);
     const QString name = blockName(file);
@@ -24,11 +25,16 @@ void checkCatalogues(const QString &file,
         }
         if (damaged.paths.contains(catalogue.path))
             continue;
+        looked = true;
         begin(catalogueStep(QStringLiteral("catalogues"), catalogue.path));
         findings->add({checkCatalogue(catalogue, texts, name)});
     }
     begin(QStringLiteral("catalogues"));
-    if (catalogueList.isEmpty() && misnamed.isEmpty())
+    if (!looked && !catalogueList.isEmpty())
+        findings->ok(QStringLiteral("catalogues"),
+                     QStringLiteral("no catalogue left to look in; the damaged ones are told "
+                                    "above"));
+    else if (catalogueList.isEmpty() && misnamed.isEmpty())
         findings->ok(QStringLiteral("catalogues"),
                      QStringLiteral("none beside the plug-in, so the block shows its source "
                                     "texts in every language"));

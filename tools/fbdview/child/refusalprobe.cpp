@@ -259,5 +259,9 @@ FindingList probeRefusals(CBlock *block)
         if (property.isReadable() && property.isWritable())
             findings.append(probe(block, property, &messages));
     }
+    if (findings.isEmpty())
+        findings.append({Finding::Ok,
+                         QStringLiteral("refusals"),
+                         QStringLiteral("no parameter that can be read and written")});
     return findings;
 }
