@@ -210,8 +210,11 @@ function(fbd_add_block name)
 endfunction()
 
 # A ctest case <name>_conform that runs fbdview conform --strict on the built plug-in: a
-# warn fails it as a FAIL does, unless RELAXED is given. The blocks beside it in the plug-in
-# folder of the build tree are its neighbours, for the check that no two share a type key.
+# warn fails it as a FAIL does, unless RELAXED is given. Its neighbours, for the check that no
+# two blocks share a type key, are those a host beside it finds: the blocks in the plug-in
+# folder of the build tree, those installed in the SDK's plug-in folder, and those of the
+# folders in FBD_PLUGIN_PATH as ctest runs (where CMake 3.22 adds to the environment; older
+# CMake takes FBD_PLUGIN_PATH as it was when the project was configured).
 function(fbd_add_conform_test name)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "RELAXED" "" "")
     if(ARG_UNPARSED_ARGUMENTS)
@@ -227,8 +230,23 @@ function(fbd_add_conform_test name)
     endif()
     add_test(NAME ${name}_conform
         COMMAND FbdBlock::fbdview conform ${strict} "$<TARGET_FILE:${name}>")
+    set(folders "$<TARGET_FILE_DIR:${name}>")
+    # Installed blocks; the build of FbdBlock itself has none installed yet.
+    if(FbdBlock_PLUGIN_DIR)
+        string(APPEND folders ":${FbdBlock_PLUGIN_DIR}")
+    endif()
+    if(CMAKE_VERSION VERSION_LESS 3.22)
+        if(DEFINED ENV{FBD_PLUGIN_PATH})
+            string(APPEND folders ":$ENV{FBD_PLUGIN_PATH}")
+        endif()
+        set(plugin_path "FBD_PLUGIN_PATH=${folders}")
+    else()
+        set_tests_properties(${name}_conform PROPERTIES
+            ENVIRONMENT_MODIFICATION "FBD_PLUGIN_PATH=path_list_prepend:${folders}")
+        set(plugin_path)
+    endif()
     set_tests_properties(${name}_conform PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FBD_PLUGIN_PATH=$<TARGET_FILE_DIR:${name}>"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${plugin_path}"
         LABELS "conform"
         TIMEOUT 300)
 endfunction()

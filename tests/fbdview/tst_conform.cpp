@@ -117,6 +117,7 @@ void ConformTest::conform()
                               QStringLiteral("ok interface"),
                               QStringLiteral("ok constructor"),
                               QStringLiteral("ok newInstance"),
+                              QStringLiteral("ok make time"),
                               QStringLiteral("ok blockType"),
                               QStringLiteral("ok blockShowName"),
                               QStringLiteral("ok parameter DelayTime"),

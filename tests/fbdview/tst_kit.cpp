@@ -106,6 +106,28 @@ void KitTest::conformTest_data()
             << "FAIL strict: the warn above counts as a FAIL under --strict; fix what it says, or "
                "check without --strict (fbd_add_conform_test: RELAXED)";
     QTest::newRow("the same warning, RELAXED") << "kit_relaxed" << QString();
+    QTest::newRow("double stored as another")
+            << "kit_rounding"
+            << "FAIL refusals Ratio: changed without telling: writing 0.33333333333333331 stored "
+               "0.33000000000000002 and sent no message; refuse such a value with "
+               "signalErrorDisplay(message) and keep the old one, rather than store another";
+    QTest::newRow("refused with an empty message")
+            << "kit_emptymessage"
+            << "FAIL refusals Level: refused with an empty message: writing -2147483648, -1, "
+               "1000000000, 2147483647; the user sees an empty box, so say in the message what "
+               "the parameter takes";
+    QTest::newRow("port without a display name")
+            << "kit_unnamedport"
+            << "FAIL ports: the input \"RESET\" has no display name; call "
+               "setInPortShowName(index, tr(...)) after adding it";
+    // A warn names the cause; --strict makes it the test's failure.
+    QTest::newRow("slow to make")
+            << "kit_slow"
+            << "warn make time: the median time to make and delete one block is 30";
+    QTest::newRow("type key of an installed block")
+            << "kit_installed"
+            << "FAIL type key: \"alarmdelay\" is also the type key of " SDK_PREFIX
+               "/lib/fbd/plugins/libalarmdelay.so";
 }
 
 void KitTest::conformTest()
@@ -139,6 +161,13 @@ void KitTest::conformTest()
     }
     QVERIFY2(test.exitCode != 0, qPrintable(test.output));
     QCOMPARE(failures.size(), 1);
+    if (failure.startsWith(QLatin1String("warn "))) {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(failure), qPrintable(warnings.first()));
+        QVERIFY2(failures.first().startsWith(QLatin1String("FAIL strict: ")),
+                 qPrintable(failures.first()));
+        return;
+    }
     QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
 }
 

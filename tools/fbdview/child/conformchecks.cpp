@@ -39,9 +39,10 @@ constexpr ConformCheck kChecks[] = {
         {"newInstance",
          false,
          [](CheckContext &c) {
-             if (c.canCreate)
+             if (c.canCreate) {
                  checkNewInstance(c.root, c.findings);
-             else
+                 checkMakeTime(c.root, c.findings);
+             } else
                  c.findings->warn(QStringLiteral("newInstance"), kNoNewBlocks);
          }},
         {"blockType",

@@ -7,12 +7,20 @@
 #include "iconcheck.h"
 #include "quoting.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QMetaMethod>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
+constexpr int kMakeSamples = 5;
+// The samples stop early past this, so that a slow block still ends the step in time.
+constexpr qint64 kMakeBudgetMs = 1500;
+constexpr int kSlowMakeMs = 100;
+
 struct Sample
 {
     QString language;
@@ -83,6 +91,38 @@ void checkNewInstance(CBlock *root, Findings *findings)
                      QStringLiteral("newInstance() gives independent blocks without a parent"));
     else
         findings->fail(check, problem);
+}
+
+void checkMakeTime(CBlock *root, Findings *findings)
+{
+    // A host makes a block for each element of a diagram it opens.
+    QVector<qint64> times;
+    QElapsedTimer total;
+    total.start();
+    while (times.size() < kMakeSamples && total.elapsed() < kMakeBudgetMs) {
+        QElapsedTimer clock;
+        clock.start();
+        {
+            TestBlock block(root, true);
+        }
+        times.append(clock.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.at(times.size() / 2) / 1e6;
+    const QString text = QStringLiteral("the median time to make and delete one block is %1 ms "
+                                        "(of %2)")
+                                 .arg(median, 0, 'f', 1)
+                                 .arg(times.size());
+    if (median > kSlowMakeMs)
+        findings->warn(QStringLiteral("make time"),
+                       text
+                               + QStringLiteral(", over %1 ms: a host makes one for each "
+                                                "element of a diagram, so opening one freezes; "
+                                                "load files and build dialogs when they are "
+                                                "needed, not in the constructor")
+                                         .arg(kSlowMakeMs));
+    else
+        findings->ok(QStringLiteral("make time"), text);
 }
 
 void checkNames(CBlock *root,

@@ -133,6 +133,8 @@ QString listOf(const QStringList &items);
 // (conformchecksblock.cpp).
 bool checkConstructor(const QMetaObject *metaObject, Findings *findings);
 void checkNewInstance(CBlock *root, Findings *findings);
+// The median time to make one block; a warn when a host would freeze opening a diagram.
+void checkMakeTime(CBlock *root, Findings *findings);
 void checkNames(CBlock *root,
                 const QString &file,
                 bool canCreate,
