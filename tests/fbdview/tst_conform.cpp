@@ -156,7 +156,7 @@ void ConformTest::exitInEveryStep()
             failures.append(line.simplified());
     }
     QVERIFY2(failures.size() > 1, run.out.constData());
-    QCOMPARE(failures.first(), QStringLiteral("FAIL blockType: called exit(0)"));
+    QCOMPARE(failures.first(), QStringLiteral("FAIL newInstance: called exit(0)"));
     for (const QString &failure : qAsConst(failures))
         QVERIFY2(failure.endsWith(QLatin1String(": called exit(0)")), qPrintable(failure));
     QVERIFY2(run.out.contains("ok   unload"), run.out.constData());
