@@ -18,6 +18,7 @@ private Q_SLOTS:
     void conform_data();
     void conform();
     void exitInEveryStep();
+    void writeOrder();
     void strayEditorKind();
     void severalFiles();
     void searchPath();
@@ -126,6 +127,7 @@ void ConformTest::conform()
                               QStringLiteral("ok ports"),
                               QStringLiteral("ok instances"),
                               QStringLiteral("ok rewrite"),
+                              QStringLiteral("ok order"),
                               QStringLiteral("ok refusals DelayTime"),
                               QStringLiteral("ok refusals Filter"),
                               QStringLiteral("ok blockIcon"),
@@ -160,6 +162,41 @@ void ConformTest::exitInEveryStep()
     for (const QString &failure : qAsConst(failures))
         QVERIFY2(failure.endsWith(QLatin1String(": called exit(0)")), qPrintable(failure));
     QVERIFY2(run.out.contains("ok   unload"), run.out.constData());
+}
+
+void ConformTest::writeOrder()
+{
+    // A setter that refuses by another parameter's value: check writes a line's parameters
+    // in the line's order, as --set does in the order given, and conform warns.
+    const QString plugin = brokenPlugin("orderedblock");
+    const FbdviewRun batch = runFbdview({QStringLiteral("check"),
+                                         QStringLiteral("--plugin"),
+                                         plugin,
+                                         QStringLiteral("--batch"),
+                                         QStringLiteral("-")},
+                                        "{\"Low\":85,\"High\":95}\n{\"High\":95,\"Low\":85}\n");
+    QCOMPARE(batch.outLines(),
+             (QStringList{
+                     QStringLiteral("{\"check\":\"\",\"errors\":[{\"message\":\"Low is above "
+                                    "High\",\"parameter\":\"Low\",\"value\":85}],\"line\":1,"
+                                    "\"valid\":false}"),
+                     QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":2,\"valid\":true}")}));
+    const FbdviewRun set = runFbdview({QStringLiteral("check"),
+                                       QStringLiteral("--plugin"),
+                                       plugin,
+                                       QStringLiteral("--set"),
+                                       QStringLiteral("Low=85"),
+                                       QStringLiteral("--set"),
+                                       QStringLiteral("High=95")});
+    QCOMPARE(set.exitCode, 1);
+    QVERIFY2(set.out.contains("refused Low = 85: Low is above High"), set.out.constData());
+
+    const FbdviewRun conform = runFbdview({QStringLiteral("conform"), plugin});
+    QVERIFY2(conform.out.contains("warn order: Low=50 and High=60 are taken written in one order "
+                                  "but not in the other (Low first: \"Low is above High\"); a "
+                                  "host writes parameters in any order, so check constraints "
+                                  "between parameters in checkParams"),
+             conform.out.constData());
 }
 
 void ConformTest::strayEditorKind()

@@ -701,6 +701,7 @@ void FbdviewTest::pluginFolders()
                           QStringLiteral("NoConstructorBlock\tsample\tSample"),
                           QStringLiteral("NoEditorKindBlock\tsample\tSample"),
                           QStringLiteral("NoIconBlock\tsample\tSample"),
+                          QStringLiteral("OrderedBlock\tsample\tSample"),
                           QStringLiteral("OverflowingBlock\tsample\tSample"),
                           QStringLiteral("SharedStateBlock\tsample\tSample"),
                           QStringLiteral("StrayEditorKindBlock\tsample\tSample"),

@@ -74,6 +74,14 @@ constexpr ConformCheck kChecks[] = {
         {"rewrite",
          false,
          [](CheckContext &c) { checkRewrite(TestBlock(c.root, c.canCreate).get(), c.findings); }},
+        {"order",
+         false,
+         [](CheckContext &c) {
+             if (c.canCreate)
+                 checkOrder(c.root, c.findings);
+             else
+                 c.findings->warn(QStringLiteral("order"), kNoNewBlocks);
+         }},
         {"refusals",
          false,
          [](CheckContext &c) {

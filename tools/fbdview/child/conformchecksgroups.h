@@ -150,6 +150,9 @@ void checkParameters(CBlock *block, Findings *findings);
 void checkEditorKinds(CBlock *block, Findings *findings);
 void checkIndependence(CBlock *root, Findings *findings);
 void checkRewrite(CBlock *block, Findings *findings);
+// Writes pairs of parameters in both orders on new blocks; a warn when a set that one order
+// takes gives another result in the other.
+void checkOrder(CBlock *root, Findings *findings);
 
 // The texts, in the block's catalogues (conformcheckstexts.cpp).
 void checkCatalogues(const QString &file,

@@ -198,3 +198,116 @@ void checkRewrite(CBlock *block, Findings *findings)
     else
         findings->fail(QStringLiteral("rewrite"), listOf(problems));
 }
+
+namespace {
+// Values for writing two parameters in both orders: near the current one and well past it,
+// so that a setter that refuses by another parameter's value meets one it refuses.
+QVariantList orderValues(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+        return {value.toInt() + 1, value.toInt() + 50, value.toInt() + 100};
+    case QMetaType::UInt:
+        return {value.toUInt() + 1, value.toUInt() + 50, value.toUInt() + 100};
+    case QMetaType::LongLong:
+        return {value.toLongLong() + 1, value.toLongLong() + 50, value.toLongLong() + 100};
+    case QMetaType::Double:
+        return {value.toDouble() + 1, value.toDouble() + 50, value.toDouble() + 100};
+    case QMetaType::Bool:
+        return {!value.toBool()};
+    case QMetaType::QString:
+        return {QString(value.toString() + QLatin1Char('x'))};
+    default:
+        return {};
+    }
+}
+
+struct OrderedResult
+{
+    QVariantList values;
+    QStringList messages;
+};
+
+OrderedResult writeInOrder(CBlock *root,
+                           const QMetaProperty &first,
+                           const QVariant &firstValue,
+                           const QMetaProperty &second,
+                           const QVariant &secondValue)
+{
+    TestBlock block(root, true);
+    BlockMessages messages(block.get());
+    first.write(block.get(), firstValue);
+    second.write(block.get(), secondValue);
+    OrderedResult result;
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    for (const QMetaProperty &property : parameters)
+        result.values.append(property.read(block.get()));
+    result.messages = messages.messages();
+    return result;
+}
+
+QString shownValue(const QVariant &value)
+{
+    return value.userType() == QMetaType::QString ? quoted(value.toString()) : value.toString();
+}
+} // namespace
+
+void checkOrder(CBlock *root, Findings *findings)
+{
+    QVector<QMetaProperty> writable;
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(root->metaObject());
+    for (const QMetaProperty &property : parameters) {
+        if (property.isReadable() && property.isWritable())
+            writable.append(property);
+    }
+    if (writable.size() < 2) {
+        findings->ok(QStringLiteral("order"),
+                     QStringLiteral("fewer than two parameters, so no order to write them in"));
+        return;
+    }
+    TestBlock fresh(root, true);
+    int pairs = 0;
+    for (int i = 0; i < writable.size(); ++i) {
+        const QMetaProperty &a = writable.at(i);
+        const QVariantList aValues = orderValues(a.read(fresh.get()));
+        for (int j = i + 1; j < writable.size(); ++j) {
+            const QMetaProperty &b = writable.at(j);
+            const QVariantList bValues = orderValues(b.read(fresh.get()));
+            for (const QVariant &x : aValues) {
+                for (const QVariant &y : bValues) {
+                    ++pairs;
+                    const OrderedResult ab = writeInOrder(root, a, x, b, y);
+                    const OrderedResult ba = writeInOrder(root, b, y, a, x);
+                    // Only a set that one order takes whole is a valid one.
+                    if (!ab.messages.isEmpty() && !ba.messages.isEmpty())
+                        continue;
+                    if (ab.values == ba.values && ab.messages == ba.messages)
+                        continue;
+                    const QString aName = QString::fromUtf8(a.name());
+                    const QString bName = QString::fromUtf8(b.name());
+                    const bool abTook = ab.messages.isEmpty();
+                    findings->warn(
+                            QStringLiteral("order"),
+                            QStringLiteral("%1=%2 and %3=%4 are taken written in one order "
+                                           "but not in the other (%5 first: %6); a host writes "
+                                           "parameters in any order, so check constraints "
+                                           "between parameters in checkParams, not in the "
+                                           "setters")
+                                    .arg(aName,
+                                         shownValue(x),
+                                         bName,
+                                         shownValue(y),
+                                         abTook ? bName : aName,
+                                         (abTook ? ba : ab).messages.isEmpty()
+                                                 ? QStringLiteral("other values stored")
+                                                 : quoted((abTook ? ba : ab).messages.first())));
+                    return;
+                }
+            }
+        }
+    }
+    findings->ok(QStringLiteral("order"),
+                 QStringLiteral("%1 pairs of values give the same parameters written in either "
+                                "order")
+                         .arg(pairs));
+}

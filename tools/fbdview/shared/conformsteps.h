@@ -16,6 +16,7 @@ inline constexpr const char *kConformChecks[] = {
         "ports",
         "instances",
         "rewrite",
+        "order",
         "refusals",
         "blockIcon",
         "checkParams",
