@@ -70,6 +70,10 @@ void ConformTest::conform_data()
     QTest::newRow("crash as a block goes")
             << brokenPlugin("crashingdestructorblock")
             << "FAIL ~CrashingDestructorBlock(): crashed (segmentation fault)";
+    QTest::newRow("translator of its own")
+            << brokenPlugin("translatorblock")
+            << "FAIL translators: the block installed or removed a translator of its own in the "
+               "step newInstance";
     QTest::newRow("type key that changes as blocks grow in number")
             << brokenPlugin("growingtypeblock")
             << "FAIL blockType: \"sample\" for the root instance, but \"samples\" for a block "

@@ -705,6 +705,7 @@ void FbdviewTest::pluginFolders()
                           QStringLiteral("OverflowingBlock\tsample\tSample"),
                           QStringLiteral("SharedStateBlock\tsample\tSample"),
                           QStringLiteral("StrayEditorKindBlock\tsample\tSample"),
+                          QStringLiteral("TranslatorBlock\tsample\tSample"),
                           QStringLiteral("TwinPortBlock\tsample\tSample"),
                           QStringLiteral("UnnamedPortBlock\tsample\tSample"),
                           QStringLiteral("AlarmDelayPlugin\talarmdelay\tAlarm Delay")}));

@@ -124,12 +124,25 @@ static_assert(namedAsTheSteps(), "the checks are those of kConformChecks, in its
 // Runs the checks of the table in order, from the step the run tells from.
 void runTable(CheckContext &context, const std::function<bool(const QString &)> &step)
 {
+    TranslatorWatch translators;
+    bool translatorTold = false;
     // Held only while the plug-in is loaded: the text may be its own. Asked for after the
     // first new block, in the step that made it.
     QString rootType;
     for (const ConformCheck &check : kChecks) {
         if (step(QLatin1String(check.step)) || check.always)
             check.run(context);
+        // Once: a block that does it does it in every step.
+        if (translators.take() > 0 && !translatorTold) {
+            translatorTold = true;
+            context.findings->fail(
+                    QStringLiteral("translators"),
+                    QStringLiteral("the block installed or removed a translator of its own in "
+                                   "the step %1; a host installs the catalogues of its language "
+                                   "for every block, so leave installTranslator to it and give "
+                                   "fbd_add_block the .ts files")
+                            .arg(QLatin1String(check.step)));
+        }
         QStringList &keys = TestBlock::typeKeys();
         if (!keys.isEmpty() && rootType.isNull())
             rootType = context.root->blockType();

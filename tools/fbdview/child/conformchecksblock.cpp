@@ -152,6 +152,7 @@ void checkNames(CBlock *root,
             if (damaged.paths.contains(catalogue.path))
                 continue;
             begin(catalogueStep(QStringLiteral("blockType"), catalogue.path));
+            const TranslatorWatch::Ours ours;
             Catalogues catalogues;
             QString error;
             if (catalogues.install(catalogue.language, {file}, &error)) {

@@ -129,6 +129,35 @@ struct CheckContext
 
 QString listOf(const QStringList &items);
 
+// Sees translators installed while no TranslatorWatch::Ours lives: a block that installs its
+// own. Installing one tells the application so with a LanguageChange event.
+class TranslatorWatch : public QObject
+{
+public:
+    TranslatorWatch();
+    ~TranslatorWatch() override;
+
+    // How many were installed or removed since last taken.
+    int take();
+
+    // Marks the translators that conform itself installs and removes, for as long as it lives.
+    class Ours
+    {
+    public:
+        Ours() { ++s_ours; }
+        ~Ours() { --s_ours; }
+        Ours(const Ours &) = delete;
+        Ours &operator=(const Ours &) = delete;
+    };
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static int s_ours;
+    int m_seen = 0;
+};
+
 // The block: how it is made, what it is called, its ports, its icon and its check
 // (conformchecksblock.cpp).
 bool checkConstructor(const QMetaObject *metaObject, Findings *findings);

@@ -3,6 +3,36 @@
 #include "blockplugin.h"
 #include "conformsteps.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
+int TranslatorWatch::s_ours = 0;
+
+TranslatorWatch::TranslatorWatch()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+TranslatorWatch::~TranslatorWatch()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+int TranslatorWatch::take()
+{
+    const int seen = m_seen;
+    m_seen = 0;
+    return seen;
+}
+
+bool TranslatorWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()
+        && s_ours == 0)
+        ++m_seen;
+    return false;
+}
+
 // Looks the block's texts up in each of its catalogues. A run that resumes after a
 // catalogue that brought Qt down goes on with the next one.
 void checkCatalogues(const QString &file,
