@@ -136,6 +136,7 @@ void ConformTest::conform()
                               QStringLiteral("ok refusals Filter"),
                               QStringLiteral("ok blockIcon"),
                               QStringLiteral("ok checkParams"),
+                              QStringLiteral("ok editing"),
                               QStringLiteral("ok catalogue alarmdelay_en.qm"),
                               QStringLiteral("ok unload")}));
         return;

@@ -124,6 +124,17 @@ void KitTest::conformTest_data()
     QTest::newRow("slow to make")
             << "kit_slow"
             << "warn make time: the median time to make and delete one block is 30";
+    QTest::newRow("editor opened with open()")
+            << "kit_modeless"
+            << "FAIL editing: editParam(\"\"), editParam(\"Level\"): no modal dialog showed "
+               "while it ran; show the editor with exec(), which returns when the user closes "
+               "it; it returned with QDialog still shown; a host reads the parameters as "
+               "editParam returns, so run the dialog with exec(), not open() or show()";
+    QTest::newRow("Cancel writes back")
+            << "kit_cancel"
+            << "FAIL editing: editParam(\"\"), editParam(\"Level\"): OK without a change "
+               "changed Level 0 became 50; Cancel changed Level 0 became 50; a cancelled editor "
+               "writes nothing back";
     QTest::newRow("type key of an installed block")
             << "kit_installed"
             << "FAIL type key: \"alarmdelay\" is also the type key of " SDK_PREFIX

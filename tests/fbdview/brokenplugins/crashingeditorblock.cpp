@@ -16,6 +16,7 @@ public:
     {
         if (name == QLatin1String("Level"))
             std::raise(SIGSEGV);
+        SampleBlock::editParam(name);
     }
 };
 

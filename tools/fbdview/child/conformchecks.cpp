@@ -95,6 +95,14 @@ constexpr ConformCheck kChecks[] = {
         {"checkParams",
          false,
          [](CheckContext &c) { checkCheck(TestBlock(c.root, c.canCreate).get(), c.findings); }},
+        {"editing",
+         false,
+         [](CheckContext &c) {
+             if (c.canCreate)
+                 checkEditing(c.root, c.findings);
+             else
+                 c.findings->warn(QStringLiteral("editing"), kNoNewBlocks);
+         }},
         // The texts of the steps before, in this run, and of the block's editors.
         {"catalogues",
          false,
@@ -126,6 +134,7 @@ void runTable(CheckContext &context, const std::function<bool(const QString &)> 
 {
     TranslatorWatch translators;
     bool translatorTold = false;
+    bool typeKeyTold = false;
     // Held only while the plug-in is loaded: the text may be its own. Asked for after the
     // first new block, in the step that made it.
     QString rootType;
@@ -147,8 +156,9 @@ void runTable(CheckContext &context, const std::function<bool(const QString &)> 
         if (!keys.isEmpty() && rootType.isNull())
             rootType = context.root->blockType();
         for (const QString &key : qAsConst(keys)) {
-            if (key == rootType)
+            if (key == rootType || typeKeyTold)
                 continue;
+            typeKeyTold = true;
             context.findings->fail(
                     QStringLiteral("blockType"),
                     QStringLiteral("%1 for the root instance, but %2 for a block made in the "

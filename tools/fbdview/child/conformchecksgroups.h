@@ -182,6 +182,10 @@ void checkRewrite(CBlock *block, Findings *findings);
 // Writes pairs of parameters in both orders on new blocks; a warn when a set that one order
 // takes gives another result in the other.
 void checkOrder(CBlock *root, Findings *findings);
+// Opens the block's editor and each parameter's, on new blocks, as a user who presses OK
+// without a change and one who cancels: each shows a modal dialog during the call, leaves
+// none open, and changes no parameter but a text into its normal form.
+void checkEditing(CBlock *root, Findings *findings);
 
 // The texts, in the block's catalogues (conformcheckstexts.cpp).
 void checkCatalogues(const QString &file,

@@ -1,9 +1,14 @@
 #include "conformchecksgroups.h"
 
+#include "editorgrabber.h"
 #include "parameterwriter.h"
 #include "quoting.h"
 
+#include <QApplication>
 #include <QMetaProperty>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 // Another value of the parameter's type, for seeing whether a write reaches other blocks.
@@ -310,4 +315,145 @@ void checkOrder(CBlock *root, Findings *findings)
                  QStringLiteral("%1 pairs of values give the same parameters written in either "
                                 "order")
                          .arg(pairs));
+}
+
+namespace {
+struct Values
+{
+    QVector<QMetaProperty> parameters;
+    QVariantList values;
+};
+
+Values valuesOf(CBlock *block)
+{
+    Values result{ParameterWriter::parameters(block->metaObject()), {}};
+    for (const QMetaProperty &property : qAsConst(result.parameters))
+        result.values.append(property.read(block));
+    return result;
+}
+
+bool isText(const QVariant &value)
+{
+    return value.userType() == QMetaType::QString || value.userType() == QMetaType::QByteArray;
+}
+
+// Exactly, NaN as NaN.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.userType() == QMetaType::Double || a.userType() == QMetaType::Float) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || (x == y && a.userType() == b.userType());
+    }
+    return a == b;
+}
+
+QString shownParameter(const QMetaProperty &property, const QVariant &value)
+{
+    return QStringLiteral("%1 %2").arg(QString::fromUtf8(property.name()), shownValue(value));
+}
+
+// The parameters that differ between before and after; a text may differ where allowed
+// holds the form it may take instead.
+QStringList changes(const Values &before, const Values &after, const Values *allowed)
+{
+    QStringList result;
+    for (int i = 0; i < before.values.size() && i < after.values.size(); ++i) {
+        const QVariant &was = before.values.at(i);
+        const QVariant &is = after.values.at(i);
+        if (sameValue(was, is))
+            continue;
+        if (allowed && isText(was) && sameValue(is, allowed->values.value(i)))
+            continue;
+        result.append(QStringLiteral("%1 became %2")
+                              .arg(shownParameter(before.parameters.at(i), was), shownValue(is)));
+    }
+    return result;
+}
+} // namespace
+
+void checkEditing(CBlock *root, Findings *findings)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        findings->warn(QStringLiteral("editing"),
+                       QStringLiteral("not checked: this process shows no windows"));
+        return;
+    }
+    QStringList editors{QString()};
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(root->metaObject());
+    for (const QMetaProperty &property : parameters)
+        editors.append(QString::fromUtf8(property.name()));
+
+    EditorGrabber grabber;
+    // Editors with the same problems are told together, by their calls.
+    QVector<QPair<QString, QStringList>> faults;
+    for (const QString &editor : qAsConst(editors)) {
+        const QString call = QStringLiteral("editParam(%1)").arg(quoted(editor));
+        QStringList problems;
+        auto edit = [&](CBlock *block, EditorGrabber::Close close, const QString &how) {
+            grabber.grab(block, editor, close);
+            const EditorGrabber::Run &run = grabber.lastRun();
+            const QString none = QStringLiteral("no modal dialog showed while it ran; show the "
+                                                "editor with exec(), which returns when the "
+                                                "user closes it");
+            if (run.modalWindows == 0 && !problems.contains(none))
+                problems.append(none);
+            const QString open = QStringLiteral("it returned with %1 still shown; a host reads "
+                                                "the parameters as editParam returns, so run "
+                                                "the dialog with exec(), not open() or show()")
+                                         .arg(listOf(run.leftOpen));
+            if (!run.leftOpen.isEmpty() && !problems.contains(open))
+                problems.append(open);
+            if (run.stuck)
+                problems.append(QStringLiteral("its dialog did not close when %1").arg(how));
+        };
+
+        // OK without a change keeps the numbers; a text may take its normal form, which a
+        // second OK keeps.
+        TestBlock accepted(root, true);
+        const Values before = valuesOf(accepted.get());
+        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed"));
+        const Values once = valuesOf(accepted.get());
+        const QStringList acceptChanges = changes(before, once, &once);
+        if (!acceptChanges.isEmpty())
+            problems.append(
+                    QStringLiteral("OK without a change changed %1").arg(listOf(acceptChanges)));
+        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed again"));
+        const QStringList againChanges = changes(once, valuesOf(accepted.get()), nullptr);
+        if (!againChanges.isEmpty())
+            problems.append(QStringLiteral("a second OK without a change changed %1")
+                                    .arg(listOf(againChanges)));
+
+        // Cancel keeps every parameter, but for a text in its normal form.
+        TestBlock rejected(root, true);
+        const Values start = valuesOf(rejected.get());
+        edit(rejected.get(), EditorGrabber::Cancel, QStringLiteral("Cancel was pressed"));
+        const QStringList rejectChanges = changes(start, valuesOf(rejected.get()), &once);
+        if (!rejectChanges.isEmpty())
+            problems.append(
+                    QStringLiteral("Cancel changed %1; a cancelled editor writes nothing back")
+                            .arg(listOf(rejectChanges)));
+
+        if (problems.isEmpty())
+            continue;
+        const QString text = problems.join(QStringLiteral("; "));
+        auto same = std::find_if(faults.begin(), faults.end(), [&](const auto &fault) {
+            return fault.first == text;
+        });
+        if (same == faults.end())
+            faults.append({text, {call}});
+        else
+            same->second.append(call);
+    }
+    if (faults.isEmpty()) {
+        findings->ok(QStringLiteral("editing"),
+                     QStringLiteral("%1 each show a modal dialog that Cancel leaves as it was "
+                                    "and OK without a change keeps")
+                             .arg(editors.size()));
+        return;
+    }
+    QStringList told;
+    for (const auto &fault : qAsConst(faults))
+        told.append(QStringLiteral("%1: %2").arg(listOf(fault.second), fault.first));
+    findings->fail(QStringLiteral("editing"), told.join(QStringLiteral("; ")));
 }

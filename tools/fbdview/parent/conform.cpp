@@ -45,6 +45,7 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
     // forges its own end must still account for every step it was asked to run.
     QVector<bool> told(conformStepCount(), false);
     bool finished = false;
+    QStringList faults;
     // Without the library or its root instance, the steps after are not run.
     const int interface = conformStepIndex(QStringLiteral("interface"));
     int lastStep = conformStepCount() - 1;
@@ -99,9 +100,15 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
             continue;
         }
         // The call into the block that was running names the fault best; the step resumes.
-        printFinding(QStringLiteral("FAIL"),
-                     outcome.call.isEmpty() ? step : outcome.call,
-                     outcome.reason(options.timeoutSeconds));
+        // One call that faults in several steps is told once.
+        const QString fault = (outcome.call.isEmpty() ? step : outcome.call) + QStringLiteral(": ")
+                              + outcome.reason(options.timeoutSeconds);
+        if (outcome.call.isEmpty() || !faults.contains(fault)) {
+            faults.append(fault);
+            printFinding(QStringLiteral("FAIL"),
+                         outcome.call.isEmpty() ? step : outcome.call,
+                         outcome.reason(options.timeoutSeconds));
+        }
         // Nothing can be checked without the library and its root instance.
         if (index < 0 || index <= conformStepIndex(QStringLiteral("interface"))
             || index + 1 >= conformStepCount())

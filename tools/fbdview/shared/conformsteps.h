@@ -20,6 +20,7 @@ inline constexpr const char *kConformChecks[] = {
         "refusals",
         "blockIcon",
         "checkParams",
+        "editing",
         "catalogues",
 };
 
