@@ -1,11 +1,14 @@
 # The block kit: one call makes an FBD block plug-in, one more checks it with fbdview.
 #
 #   fbd_add_block(<name> SOURCES <files>... [ICON <png>] [TRANSLATIONS <ts files>...]
-#                 [LUPDATE_SOURCES <files or folders>...])
+#                 [LUPDATE_SOURCES <files or folders>...] [SOURCE_LANGUAGE <language>])
 #   fbd_add_conform_test(<name> [RELAXED])
 #
 # LUPDATE_SOURCES names further code whose texts belong in the block's catalogues, such as
 # a library of the block's own dialogs; <name>_lupdate reads it besides SOURCES.
+# SOURCE_LANGUAGE is the language the texts in the code are written in (zh unless given): a
+# host shows them as written for it, so it needs no catalogue. It goes into the plug-in's
+# metadata as FbdSourceLanguage, where fbdview reads it.
 #
 # <name> is the target, the plug-in file lib<name>.so, the catalogue base name
 # (<name>_<language>.qm, so the .ts files are <name>_<language>.ts, with a language that
@@ -85,7 +88,8 @@ function(_fbd_unknown_languages out)
 endfunction()
 
 function(fbd_add_block name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON" "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON;SOURCE_LANGUAGE"
+        "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "fbd_add_block(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
@@ -98,6 +102,20 @@ function(fbd_add_block name)
 
     find_package(Qt${FbdBlock_QT_MAJOR} ${FbdBlock_QT_VERSION} REQUIRED COMPONENTS Core Gui Widgets)
     set(sources ${ARG_SOURCES})
+    set(source_language zh)
+    if(ARG_SOURCE_LANGUAGE)
+        set(source_language "${ARG_SOURCE_LANGUAGE}")
+        if(NOT source_language MATCHES "^[A-Za-z]+(_[A-Za-z]+)?$")
+            message(FATAL_ERROR
+                "fbd_add_block(${name}): SOURCE_LANGUAGE ${source_language} is no language name")
+        endif()
+        _fbd_unknown_languages(unknown "${source_language}")
+        if(unknown)
+            message(FATAL_ERROR
+                "fbd_add_block(${name}): SOURCE_LANGUAGE ${source_language} is no language "
+                "that Qt knows; give an ISO 639 code such as en or zh")
+        endif()
+    endif()
 
     if(ARG_ICON)
         get_filename_component(icon "${ARG_ICON}" ABSOLUTE)
@@ -120,6 +138,8 @@ function(fbd_add_block name)
     set_target_properties(${name} PROPERTIES
         PREFIX "lib"
         AUTOMOC ON
+        # moc adds it to the metadata of Q_PLUGIN_METADATA, which hosts read without loading.
+        AUTOMOC_MOC_OPTIONS "-MFbdSourceLanguage=${source_language}"
         AUTOUIC ON
         AUTORCC ON
         CXX_VISIBILITY_PRESET hidden
@@ -202,7 +222,8 @@ function(fbd_add_block name)
         endforeach()
         get_target_property(lupdate Qt${FbdBlock_QT_MAJOR}::lupdate IMPORTED_LOCATION)
         add_custom_target(${name}_lupdate
-            COMMAND "${lupdate}" -locations relative -no-obsolete ${texts} -ts ${ts_files}
+            COMMAND "${lupdate}" -locations relative -no-obsolete
+                    -source-language "${source_language}" ${texts} -ts ${ts_files}
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
             COMMENT "Refreshing the translation sources of ${name}"
             VERBATIM)

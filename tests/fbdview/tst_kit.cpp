@@ -15,6 +15,7 @@ private Q_SLOTS:
     void conformTest();
     void catalogueNamedForNoLanguage();
     void renderWithoutIcon();
+    void sourceLanguage();
 };
 
 namespace {
@@ -106,6 +107,8 @@ void KitTest::conformTest_data()
             << "FAIL strict: the warn above counts as a FAIL under --strict; fix what it says, or "
                "check without --strict (fbd_add_conform_test: RELAXED)";
     QTest::newRow("the same warning, RELAXED") << "kit_relaxed" << QString();
+    // Its source language is English: an English catalogue need not repeat the texts.
+    QTest::newRow("English source texts") << "kit_english" << QString();
     QTest::newRow("double stored as another")
             << "kit_rounding"
             << "FAIL refusals Ratio: changed without telling: writing 0.33333333333333331 stored "
@@ -167,7 +170,7 @@ void KitTest::conformTest()
     if (failure.isEmpty()) {
         QVERIFY2(test.exitCode == 0, qPrintable(test.output));
         QCOMPARE(failures, QStringList());
-        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.size(), block == QLatin1String("kit_relaxed") ? 1 : 0);
         return;
     }
     QVERIFY2(test.exitCode != 0, qPrintable(test.output));
@@ -223,6 +226,21 @@ void KitTest::renderWithoutIcon()
                      "picture in any size (-1x-1)")),
              qPrintable(render.output));
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("kit_noicon-icon.png"))));
+}
+
+void KitTest::sourceLanguage()
+{
+    // --lang of a block's source language shows its texts as written, without a catalogue.
+    const Run describe = run(QStringLiteral(SDK_PREFIX "/bin/fbdview"),
+                             {QStringLiteral("describe"),
+                              QStringLiteral("--plugin"),
+                              plugin("kit_english"),
+                              QStringLiteral("--lang"),
+                              QStringLiteral("en")});
+    QCOMPARE(describe.exitCode, 0);
+    QVERIFY2(describe.output.contains(QStringLiteral("name: 样例")), qPrintable(describe.output));
+    QVERIFY2(!describe.output.contains(QStringLiteral("no translation")),
+             qPrintable(describe.output));
 }
 
 QTEST_GUILESS_MAIN(KitTest)

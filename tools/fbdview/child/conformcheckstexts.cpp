@@ -1,10 +1,13 @@
 #include "conformchecksgroups.h"
 
 #include "blockplugin.h"
+#include "catalogues.h"
 #include "conformsteps.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QLocale>
 
 int TranslatorWatch::s_ours = 0;
 
@@ -48,6 +51,7 @@ void checkCatalogues(const QString &file,
     if (!skipping)
         findings->add(misnamed);
     const QString name = blockName(file);
+    const QString source = Catalogues::sourceLanguage(file);
     for (const CatalogueFile &catalogue : catalogueList) {
         if (skipping) {
             skipping = catalogue.path != damaged.after;
@@ -56,6 +60,13 @@ void checkCatalogues(const QString &file,
         if (damaged.paths.contains(catalogue.path))
             continue;
         looked = true;
+        if (QLocale(catalogue.language).language() == QLocale(source).language()) {
+            findings->ok(QStringLiteral("catalogue ") + QFileInfo(catalogue.path).fileName(),
+                         QStringLiteral("%1 is the block's source language, so its texts show as "
+                                        "written where this catalogue has none")
+                                 .arg(source));
+            continue;
+        }
         begin(catalogueStep(QStringLiteral("catalogues"), catalogue.path));
         findings->add({checkCatalogue(catalogue, texts, name)});
     }
