@@ -87,6 +87,33 @@ function(_fbd_unknown_languages out)
     set(${out} "${unknown}" PARENT_SCOPE)
 endfunction()
 
+# Sets <out> to the kit's catalogue checker (FbdLanguageCheck.cpp), built once per build
+# tree for the Qt that blocks are built with; empty when it cannot run here.
+function(_fbd_catalogue_checker out)
+    set(checker "${CMAKE_BINARY_DIR}/CMakeFiles/fbd_catalogue_check/FbdLanguageCheck${CMAKE_EXECUTABLE_SUFFIX}")
+    if(NOT EXISTS "${checker}" AND NOT (CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR))
+        if(FbdBlock_QT_MAJOR EQUAL 5)
+            set(standard 11)
+        else()
+            set(standard 17)
+        endif()
+        try_compile(compiled "${CMAKE_BINARY_DIR}/CMakeFiles/fbd_catalogue_check/build"
+            "${_fbd_kit_dir}/FbdLanguageCheck.cpp"
+            CXX_STANDARD ${standard}
+            LINK_LIBRARIES Qt${FbdBlock_QT_MAJOR}::Core
+            OUTPUT_VARIABLE compile_output
+            COPY_FILE "${checker}")
+        if(NOT compiled)
+            message(FATAL_ERROR "could not build the kit's catalogue check:\n${compile_output}")
+        endif()
+    endif()
+    if(EXISTS "${checker}")
+        set(${out} "${checker}" PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(fbd_add_block name)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON;SOURCE_LANGUAGE"
         "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
@@ -227,6 +254,17 @@ function(fbd_add_block name)
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
             COMMENT "Refreshing the translation sources of ${name}"
             VERBATIM)
+
+        # The catalogue test: the texts of the code go into a scratch file, never into the
+        # author's .ts files, and each .ts must hold them all, finished, and no other.
+        _fbd_catalogue_checker(checker)
+        if(checker)
+            add_test(NAME ${name}_catalogues
+                COMMAND "${checker}" --catalogues ${name} "${lupdate}" "${source_language}"
+                        "${CMAKE_CURRENT_BINARY_DIR}/${name}_catalogues_scratch.ts"
+                        ${ts_files} -- ${texts})
+            set_tests_properties(${name}_catalogues PROPERTIES LABELS "catalogues" TIMEOUT 300)
+        endif()
     endif()
 endfunction()
 

@@ -13,6 +13,8 @@ class KitTest : public QObject
 private Q_SLOTS:
     void conformTest_data();
     void conformTest();
+    void catalogueTest_data();
+    void catalogueTest();
     void catalogueNamedForNoLanguage();
     void renderWithoutIcon();
     void sourceLanguage();
@@ -183,6 +185,48 @@ void KitTest::conformTest()
         return;
     }
     QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
+}
+
+void KitTest::catalogueTest_data()
+{
+    QTest::addColumn<QString>("block");
+    // The first FAIL line; empty for a test that passes.
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("a text missing")
+            << "kit_untranslated"
+            << "FAIL " KIT_SOURCE_DIR "/kit_untranslated_en.ts: lacks KitBlock \"级别\"; run "
+               "the target kit_untranslated_lupdate";
+    // Unfinished is as it should be in the source language.
+    QTest::newRow("the source language") << "kit_english" << QString();
+}
+
+void KitTest::catalogueTest()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, failure);
+
+    const QString source = QStringLiteral(KIT_SOURCE_DIR "/%1_en.ts").arg(block);
+    QFile ts(source);
+    QVERIFY(ts.open(QIODevice::ReadOnly));
+    const QByteArray before = ts.readAll();
+    ts.close();
+    const Run test = run(QStringLiteral(CTEST_PATH),
+                         {QStringLiteral("--test-dir"),
+                          QStringLiteral(KIT_BUILD_DIR),
+                          QStringLiteral("-V"),
+                          QStringLiteral("-R"),
+                          QStringLiteral("^%1_catalogues$").arg(block)});
+    QVERIFY2(test.output.contains(QStringLiteral("%1_catalogues").arg(block)),
+             qPrintable(test.output));
+    QCOMPARE(test.exitCode == 0, failure.isEmpty());
+    if (!failure.isEmpty()) {
+        const int at = test.output.indexOf(QLatin1String("FAIL "));
+        QVERIFY2(at >= 0 && test.output.mid(at).startsWith(failure), qPrintable(test.output));
+    }
+    // The author's catalogue is read, never written.
+    QVERIFY(ts.open(QIODevice::ReadOnly));
+    QCOMPARE(ts.readAll(), before);
 }
 
 void KitTest::catalogueNamedForNoLanguage()

@@ -12,6 +12,10 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>级别</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>样例</source>
         <translation type="unfinished"></translation>
     </message>
