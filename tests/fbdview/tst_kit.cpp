@@ -140,6 +140,11 @@ void KitTest::conformTest_data()
             << "FAIL editing: editParam(\"\"), editParam(\"Level\"): OK without a change "
                "changed Level 0 became 50; Cancel changed Level 0 became 50; a cancelled editor "
                "writes nothing back";
+    QTest::newRow("a translator of its own")
+            << "kit_translator"
+            << "FAIL translators: the block installed or removed a translator of its own in the "
+               "step newInstance; a host installs the catalogues of its language for every "
+               "block";
     QTest::newRow("type key of an installed block")
             << "kit_installed"
             << "FAIL type key: \"alarmdelay\" is also the type key of " SDK_PREFIX
@@ -222,7 +227,7 @@ void KitTest::catalogueTest()
     QCOMPARE(test.exitCode == 0, failure.isEmpty());
     if (!failure.isEmpty()) {
         const int at = test.output.indexOf(QLatin1String("FAIL "));
-        QVERIFY2(at >= 0 && test.output.mid(at).startsWith(failure), qPrintable(test.output));
+        QVERIFY2(at >= 0 && test.output.indexOf(failure) == at, qPrintable(test.output));
     }
     // The author's catalogue is read, never written.
     QVERIFY(ts.open(QIODevice::ReadOnly));

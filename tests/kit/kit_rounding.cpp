@@ -1,5 +1,7 @@
 #include "kitblock.h"
 
+// clazy:excludeall=qproperty-without-notify
+
 // Keeps a ratio to two places, storing another value than the one written without a word.
 class KitRounding : public KitBlock
 {

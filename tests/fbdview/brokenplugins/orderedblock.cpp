@@ -1,5 +1,8 @@
 #include "sampleblock.h"
 
+// Hosts read and write parameters by name when they choose; no change signal is part of
+// the contract. clazy:excludeall=qproperty-without-notify
+
 // Refuses a low limit above the high one in the setter, so that the order of two writes
 // decides what a block takes.
 class OrderedBlock : public SampleBlock

@@ -447,8 +447,9 @@ void checkEditing(CBlock *root, Findings *findings)
     }
     if (faults.isEmpty()) {
         findings->ok(QStringLiteral("editing"),
-                     QStringLiteral("%1 each show a modal dialog that Cancel leaves as it was "
-                                    "and OK without a change keeps")
+                     QStringLiteral("the %1 editors (editParam of \"\" and of each parameter) "
+                                    "each show a modal dialog that Cancel leaves as it was and "
+                                    "OK without a change keeps")
                              .arg(editors.size()));
         return;
     }
