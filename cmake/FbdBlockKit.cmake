@@ -1,11 +1,14 @@
 # The block kit: one call makes an FBD block plug-in, one more checks it with fbdview.
 #
 #   fbd_add_block(<name> SOURCES <files>... [ICON <png>] [TRANSLATIONS <ts files>...]
-#                 [LUPDATE_SOURCES <files or folders>...])
+#                 [LUPDATE_SOURCES <files or folders>...] [SOURCE_LANGUAGE <language>])
 #   fbd_add_conform_test(<name> [RELAXED])
 #
 # LUPDATE_SOURCES names further code whose texts belong in the block's catalogues, such as
 # a library of the block's own dialogs; <name>_lupdate reads it besides SOURCES.
+# SOURCE_LANGUAGE is the language the texts in the code are written in (zh unless given): a
+# host shows them as written for it, so it needs no catalogue. It goes into the plug-in's
+# metadata as FbdSourceLanguage, where fbdview reads it.
 #
 # <name> is the target, the plug-in file lib<name>.so, the catalogue base name
 # (<name>_<language>.qm, so the .ts files are <name>_<language>.ts, with a language that
@@ -84,8 +87,36 @@ function(_fbd_unknown_languages out)
     set(${out} "${unknown}" PARENT_SCOPE)
 endfunction()
 
+# Sets <out> to the kit's catalogue checker (FbdLanguageCheck.cpp), built once per build
+# tree for the Qt that blocks are built with; empty when it cannot run here.
+function(_fbd_catalogue_checker out)
+    set(checker "${CMAKE_BINARY_DIR}/CMakeFiles/fbd_catalogue_check/FbdLanguageCheck${CMAKE_EXECUTABLE_SUFFIX}")
+    if(NOT EXISTS "${checker}" AND NOT (CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR))
+        if(FbdBlock_QT_MAJOR EQUAL 5)
+            set(standard 11)
+        else()
+            set(standard 17)
+        endif()
+        try_compile(compiled "${CMAKE_BINARY_DIR}/CMakeFiles/fbd_catalogue_check/build"
+            "${_fbd_kit_dir}/FbdLanguageCheck.cpp"
+            CXX_STANDARD ${standard}
+            LINK_LIBRARIES Qt${FbdBlock_QT_MAJOR}::Core
+            OUTPUT_VARIABLE compile_output
+            COPY_FILE "${checker}")
+        if(NOT compiled)
+            message(FATAL_ERROR "could not build the kit's catalogue check:\n${compile_output}")
+        endif()
+    endif()
+    if(EXISTS "${checker}")
+        set(${out} "${checker}" PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(fbd_add_block name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON" "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON;SOURCE_LANGUAGE"
+        "SOURCES;TRANSLATIONS;LUPDATE_SOURCES")
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "fbd_add_block(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
@@ -98,6 +129,20 @@ function(fbd_add_block name)
 
     find_package(Qt${FbdBlock_QT_MAJOR} ${FbdBlock_QT_VERSION} REQUIRED COMPONENTS Core Gui Widgets)
     set(sources ${ARG_SOURCES})
+    set(source_language zh)
+    if(ARG_SOURCE_LANGUAGE)
+        set(source_language "${ARG_SOURCE_LANGUAGE}")
+        if(NOT source_language MATCHES "^[A-Za-z]+(_[A-Za-z]+)?$")
+            message(FATAL_ERROR
+                "fbd_add_block(${name}): SOURCE_LANGUAGE ${source_language} is no language name")
+        endif()
+        _fbd_unknown_languages(unknown "${source_language}")
+        if(unknown)
+            message(FATAL_ERROR
+                "fbd_add_block(${name}): SOURCE_LANGUAGE ${source_language} is no language "
+                "that Qt knows; give an ISO 639 code such as en or zh")
+        endif()
+    endif()
 
     if(ARG_ICON)
         get_filename_component(icon "${ARG_ICON}" ABSOLUTE)
@@ -120,6 +165,8 @@ function(fbd_add_block name)
     set_target_properties(${name} PROPERTIES
         PREFIX "lib"
         AUTOMOC ON
+        # moc adds it to the metadata of Q_PLUGIN_METADATA, which hosts read without loading.
+        AUTOMOC_MOC_OPTIONS "-MFbdSourceLanguage=${source_language}"
         AUTOUIC ON
         AUTORCC ON
         CXX_VISIBILITY_PRESET hidden
@@ -202,16 +249,31 @@ function(fbd_add_block name)
         endforeach()
         get_target_property(lupdate Qt${FbdBlock_QT_MAJOR}::lupdate IMPORTED_LOCATION)
         add_custom_target(${name}_lupdate
-            COMMAND "${lupdate}" -locations relative -no-obsolete ${texts} -ts ${ts_files}
+            COMMAND "${lupdate}" -locations relative -no-obsolete
+                    -source-language "${source_language}" ${texts} -ts ${ts_files}
             WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
             COMMENT "Refreshing the translation sources of ${name}"
             VERBATIM)
+
+        # The catalogue test: the texts of the code go into a scratch file, never into the
+        # author's .ts files, and each .ts must hold them all, finished, and no other.
+        _fbd_catalogue_checker(checker)
+        if(checker)
+            add_test(NAME ${name}_catalogues
+                COMMAND "${checker}" --catalogues ${name} "${lupdate}" "${source_language}"
+                        "${CMAKE_CURRENT_BINARY_DIR}/${name}_catalogues_scratch.ts"
+                        ${ts_files} -- ${texts})
+            set_tests_properties(${name}_catalogues PROPERTIES LABELS "catalogues" TIMEOUT 300)
+        endif()
     endif()
 endfunction()
 
 # A ctest case <name>_conform that runs fbdview conform --strict on the built plug-in: a
-# warn fails it as a FAIL does, unless RELAXED is given. The blocks beside it in the plug-in
-# folder of the build tree are its neighbours, for the check that no two share a type key.
+# warn fails it as a FAIL does, unless RELAXED is given. Its neighbours, for the check that no
+# two blocks share a type key, are those a host beside it finds: the blocks in the plug-in
+# folder of the build tree, those installed in the SDK's plug-in folder, and those of the
+# folders in FBD_PLUGIN_PATH as ctest runs (where CMake 3.22 adds to the environment; older
+# CMake takes FBD_PLUGIN_PATH as it was when the project was configured).
 function(fbd_add_conform_test name)
     cmake_parse_arguments(PARSE_ARGV 1 ARG "RELAXED" "" "")
     if(ARG_UNPARSED_ARGUMENTS)
@@ -227,8 +289,23 @@ function(fbd_add_conform_test name)
     endif()
     add_test(NAME ${name}_conform
         COMMAND FbdBlock::fbdview conform ${strict} "$<TARGET_FILE:${name}>")
+    set(folders "$<TARGET_FILE_DIR:${name}>")
+    # Installed blocks; the build of FbdBlock itself has none installed yet.
+    if(FbdBlock_PLUGIN_DIR)
+        string(APPEND folders ":${FbdBlock_PLUGIN_DIR}")
+    endif()
+    if(CMAKE_VERSION VERSION_LESS 3.22)
+        if(DEFINED ENV{FBD_PLUGIN_PATH})
+            string(APPEND folders ":$ENV{FBD_PLUGIN_PATH}")
+        endif()
+        set(plugin_path "FBD_PLUGIN_PATH=${folders}")
+    else()
+        set_tests_properties(${name}_conform PROPERTIES
+            ENVIRONMENT_MODIFICATION "FBD_PLUGIN_PATH=path_list_prepend:${folders}")
+        set(plugin_path)
+    endif()
     set_tests_properties(${name}_conform PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FBD_PLUGIN_PATH=$<TARGET_FILE_DIR:${name}>"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${plugin_path}"
         LABELS "conform"
         TIMEOUT 300)
 endfunction()

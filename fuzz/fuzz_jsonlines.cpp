@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cstdint>
 #include <cstdio>
@@ -59,11 +60,27 @@ qsizetype heldMembers(const QJsonValue &value)
 void checkLine(const QByteArray &line)
 {
     QString key;
-    const bool repeats = findDuplicateKey(line, &key);
+    QStringList order;
+    const bool repeats = findDuplicateKey(line, &key, &order);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError)
         return;
+    // check --batch writes an object's members in this order, then any that the scan read
+    // otherwise than Qt (a NUL or a byte that is not UTF-8 in a key): none may come twice.
+    if (document.isObject() && !repeats) {
+        const QJsonObject object = document.object();
+        QSet<QString> written;
+        for (const QString &name : qAsConst(order)) {
+            if (!object.contains(name))
+                continue;
+            if (written.contains(name))
+                fail("a key in order twice", line);
+            written.insert(name);
+        }
+        if (written.size() > object.size())
+            fail("more keys in order than the object has", line);
+    }
     const QJsonValue root
             = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     const bool lost = heldMembers(root) < namedMembers(line);

@@ -2,15 +2,15 @@
 //
 // Arm the helper, then call exec() (directly or through code that calls it). The helper
 // polls QApplication::activeModalWidget() until a dialog is shown and exposed, runs the
-// action on it once, and, if the dialog is still open after the timeout, rejects it so
-// that a fault fails the test instead of hanging it.
+// action on it once, and, if the dialog is still open after the timeout, rejects it and
+// every modal window above it (such as a message box that its accept() opened) so that a
+// fault fails the test instead of hanging it.
 #pragma once
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -33,6 +33,10 @@ public:
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
+        // A timer of its own: Qt fires no timer again while its handler runs, and the action
+        // runs in the poll's, where a nested dialog's event loop keeps it.
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] { expire(); });
     }
 
     ModalDialogHelper(const ModalDialogHelper &) = delete;
@@ -44,8 +48,8 @@ public:
         m_dialog.clear();
         m_acted = false;
         m_forcedClose = false;
-        m_clock.start();
         m_timer.start();
+        m_deadline.start(m_timeoutMs);
     }
 
     // The dialog that the action ran on, while it exists.
@@ -67,32 +71,44 @@ private:
                 m_dialog = dialog;
                 m_acted = true;
                 m_action(dialog);
-                // The action may have closed the dialog; wait for the timeout only if it did not.
-                if (m_dialog && m_dialog->isVisible())
-                    return;
-                m_timer.stop();
-                return;
             }
-        } else if (!m_dialog || !m_dialog->isVisible()) {
-            m_timer.stop();
             return;
         }
-        if (m_clock.elapsed() < m_timeoutMs)
-            return;
+        if (!m_dialog || !m_dialog->isVisible())
+            stop();
+    }
+
+    void stop()
+    {
         m_timer.stop();
-        // A dialog that never appeared leaves nothing to close; one that stayed open is rejected.
-        QDialog *open = m_dialog ? m_dialog.data()
-                                 : qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (open && open->isVisible()) {
+        m_deadline.stop();
+    }
+
+    // A dialog that never appeared leaves nothing to close; one that stayed open is rejected,
+    // with the modal windows above it, innermost first.
+    void expire()
+    {
+        m_timer.stop();
+        if (!m_dialog && m_acted)
+            return;
+        while (QWidget *open = QApplication::activeModalWidget()) {
+            if (!open->isVisible())
+                break;
             m_forcedClose = true;
-            open->reject();
+            if (auto *dialog = qobject_cast<QDialog *>(open))
+                dialog->reject();
+            else
+                open->close();
+            // One that refuses to close is left: the test fails on it.
+            if (open == m_dialog || QApplication::activeModalWidget() == open)
+                break;
         }
     }
 
     Action m_action;
     int m_timeoutMs;
     QTimer m_timer;
-    QElapsedTimer m_clock;
+    QTimer m_deadline;
     QPointer<QDialog> m_dialog;
     bool m_acted = false;
     bool m_forcedClose = false;

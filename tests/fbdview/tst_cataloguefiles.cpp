@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(QVector<BlockText>)
+
 // Which files beside a plug-in are its catalogues, as conform reads the folder: a file named
 // for no language is a FAIL, and one of a block with a longer name is left alone.
 class CatalogueFilesTest : public QObject
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void initTestCase() { qunsetenv("FBD_TRANSLATION_PATH"); }
     void catalogues_data();
     void catalogues();
+    void textsLookedUp_data();
+    void textsLookedUp();
 };
 
 void CatalogueFilesTest::catalogues_data()
@@ -85,6 +89,37 @@ void CatalogueFilesTest::catalogues()
         checks.append(finding.check.section(QLatin1Char(' '), 1));
     }
     QCOMPARE(checks, names(misnamed));
+}
+
+void CatalogueFilesTest::textsLookedUp_data()
+{
+    QTest::addColumn<QVector<BlockText>>("texts");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a text it translates")
+            << QVector<BlockText>{{"QObject", "告警延迟", QByteArray(), -1}} << int(Finding::Ok)
+            << "translates each of the 1 texts the block shows";
+    QTest::newRow("a text it lacks")
+            << QVector<BlockText>{{"AlarmDelayPlugin", "没有", QByteArray(), -1}}
+            << int(Finding::Fail) << "no translation into en of \"没有\"";
+    // A block whose texts bypass tr() shows them untranslated in every language.
+    QTest::newRow("no texts") << QVector<BlockText>() << int(Finding::Fail)
+                              << "the block asked to translate none of the texts it shows";
+}
+
+void CatalogueFilesTest::textsLookedUp()
+{
+    QFETCH(QVector<BlockText>, texts);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+
+    const Finding finding = checkCatalogue(
+            {QStringLiteral(TRANSLATIONS_DIR "/alarmdelay_en.qm"), QStringLiteral("en")},
+            texts,
+            QStringLiteral("alarmdelay"));
+    QCOMPARE(int(finding.status), status);
+    QVERIFY2(finding.reason.startsWith(reason), qPrintable(finding.reason));
 }
 
 QTEST_GUILESS_MAIN(CatalogueFilesTest)

@@ -17,6 +17,8 @@ class ConformTest : public QObject
 private Q_SLOTS:
     void conform_data();
     void conform();
+    void exitInEveryStep();
+    void writeOrder();
     void strayEditorKind();
     void severalFiles();
     void searchPath();
@@ -44,18 +46,44 @@ void ConformTest::conform_data()
                                 "picture as ICON";
     QTest::newRow("port of no block") << brokenPlugin("foreignportblock")
                                       << "FAIL ports: the output \"OUT\" belongs to no block";
+    QTest::newRow("port without display name")
+            << brokenPlugin("unnamedportblock")
+            << "FAIL ports: the output \"OUT\" has no display name; call "
+               "setOutPortShowName(index, tr(...)) after adding it";
+    QTest::newRow("input and output of one name")
+            << brokenPlugin("twinportblock")
+            << "FAIL ports: the output \"X\" has the name of the input \"X\"; give each port a "
+               "name of its own";
     QTest::newRow("blocks share state")
             << brokenPlugin("sharedstateblock")
             << "FAIL instances: writing Level of one block changed another block's value";
     QTest::newRow("not a plug-in") << QStringLiteral(FBDVIEW_PATH) << "FAIL loads: ";
     // What the plug-in's own code does to the process ends the run with a finding, not a core.
     QTest::newRow("crash") << brokenPlugin("crashingblock")
-                           << "FAIL checkParams: crashed (segmentation fault)";
+                           << "FAIL checkParams(): crashed (segmentation fault)";
     QTest::newRow("hang") << brokenPlugin("hangingblock")
-                          << "FAIL blockIcon: did not return within 5 s";
-    QTest::newRow("exit(0)") << brokenPlugin("exitingblock") << "FAIL blockType: called exit(0)";
-    QTest::newRow("stack overflow")
-            << brokenPlugin("overflowingblock") << "FAIL checkParams: crashed (segmentation fault)";
+                          << "FAIL blockIcon(): did not return within 5 s";
+    // A fault names the call into the block that it happened in.
+    QTest::newRow("crash in an editor")
+            << brokenPlugin("crashingeditorblock")
+            << "FAIL editParam(\"Level\"): crashed (segmentation fault)";
+    QTest::newRow("crash as a block goes")
+            << brokenPlugin("crashingdestructorblock")
+            << "FAIL ~CrashingDestructorBlock(): crashed (segmentation fault)";
+    QTest::newRow("translator of its own")
+            << brokenPlugin("translatorblock")
+            << "FAIL translators: the block installed or removed a translator of its own in the "
+               "step newInstance";
+    QTest::newRow("type key that changes as blocks grow in number")
+            << brokenPlugin("growingtypeblock")
+            << "FAIL blockType: \"sample\" for the root instance, but \"samples\" for a block "
+               "made in the step instances";
+    // A plug-in can forge the end of its child, not the findings it did not make.
+    QTest::newRow("forged end of the run")
+            << brokenPlugin("forgingconformblock")
+            << "FAIL blockIcon: the child ended well but told nothing of this step";
+    QTest::newRow("stack overflow") << brokenPlugin("overflowingblock")
+                                    << "FAIL checkParams(): crashed (segmentation fault)";
     QTest::newRow("abort as the root instance goes")
             << brokenPlugin("abortingrootblock") << "FAIL unload: crashed (aborted)";
     QTest::newRow("crash in a static initialiser")
@@ -94,6 +122,7 @@ void ConformTest::conform()
                               QStringLiteral("ok interface"),
                               QStringLiteral("ok constructor"),
                               QStringLiteral("ok newInstance"),
+                              QStringLiteral("ok make time"),
                               QStringLiteral("ok blockType"),
                               QStringLiteral("ok blockShowName"),
                               QStringLiteral("ok parameter DelayTime"),
@@ -102,10 +131,12 @@ void ConformTest::conform()
                               QStringLiteral("ok ports"),
                               QStringLiteral("ok instances"),
                               QStringLiteral("ok rewrite"),
+                              QStringLiteral("ok order"),
                               QStringLiteral("ok refusals DelayTime"),
                               QStringLiteral("ok refusals Filter"),
                               QStringLiteral("ok blockIcon"),
                               QStringLiteral("ok checkParams"),
+                              QStringLiteral("ok editing"),
                               QStringLiteral("ok catalogue alarmdelay_en.qm"),
                               QStringLiteral("ok unload")}));
         return;
@@ -114,8 +145,63 @@ void ConformTest::conform()
     QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
     // The checks after a fault still run, in a new child, unless the library never loaded.
     const bool loaded = !failure.startsWith(QLatin1String("FAIL loads"));
-    const bool last = failure.startsWith(QLatin1String("FAIL unload"));
+    const bool last = failure.startsWith(QLatin1String("FAIL unload"))
+                      || failure.contains(QLatin1String("told nothing"));
     QCOMPARE(passed.contains(QStringLiteral("ok unload")), loaded && !last);
+}
+
+void ConformTest::exitInEveryStep()
+{
+    // Each step that makes a block asks for its type key, so a block that exits there ends
+    // each of those steps; none is taken for a pass.
+    const FbdviewRun run = runFbdview({QStringLiteral("conform"), brokenPlugin("exitingblock")});
+    QCOMPARE(run.exitCode, 1);
+    QStringList failures;
+    const QStringList lines = run.outLines();
+    for (const QString &line : lines) {
+        if (line.simplified().startsWith(QLatin1String("FAIL ")))
+            failures.append(line.simplified());
+    }
+    QVERIFY2(failures.size() > 1, run.out.constData());
+    QCOMPARE(failures.first(), QStringLiteral("FAIL newInstance: called exit(0)"));
+    for (const QString &failure : qAsConst(failures))
+        QVERIFY2(failure.endsWith(QLatin1String(": called exit(0)")), qPrintable(failure));
+    QVERIFY2(run.out.contains("ok   unload"), run.out.constData());
+}
+
+void ConformTest::writeOrder()
+{
+    // A setter that refuses by another parameter's value: check writes a line's parameters
+    // in the line's order, as --set does in the order given, and conform warns.
+    const QString plugin = brokenPlugin("orderedblock");
+    const FbdviewRun batch = runFbdview({QStringLiteral("check"),
+                                         QStringLiteral("--plugin"),
+                                         plugin,
+                                         QStringLiteral("--batch"),
+                                         QStringLiteral("-")},
+                                        "{\"Low\":85,\"High\":95}\n{\"High\":95,\"Low\":85}\n");
+    QCOMPARE(batch.outLines(),
+             (QStringList{
+                     QStringLiteral("{\"check\":\"\",\"errors\":[{\"message\":\"Low is above "
+                                    "High\",\"parameter\":\"Low\",\"value\":85}],\"line\":1,"
+                                    "\"valid\":false}"),
+                     QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":2,\"valid\":true}")}));
+    const FbdviewRun set = runFbdview({QStringLiteral("check"),
+                                       QStringLiteral("--plugin"),
+                                       plugin,
+                                       QStringLiteral("--set"),
+                                       QStringLiteral("Low=85"),
+                                       QStringLiteral("--set"),
+                                       QStringLiteral("High=95")});
+    QCOMPARE(set.exitCode, 1);
+    QVERIFY2(set.out.contains("refused Low = 85: Low is above High"), set.out.constData());
+
+    const FbdviewRun conform = runFbdview({QStringLiteral("conform"), plugin});
+    QVERIFY2(conform.out.contains("warn order: Low=50 and High=60 are taken written in one order "
+                                  "but not in the other (Low first: \"Low is above High\"); a "
+                                  "host writes parameters in any order, so check constraints "
+                                  "between parameters in checkParams"),
+             conform.out.constData());
 }
 
 void ConformTest::strayEditorKind()

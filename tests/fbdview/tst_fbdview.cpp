@@ -694,14 +694,22 @@ void FbdviewTest::pluginFolders()
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
              (QStringList{QStringLiteral("CrashingBlock\tsample\tSample"),
+                          QStringLiteral("CrashingDestructorBlock\tsample\tSample"),
+                          QStringLiteral("CrashingEditorBlock\tsample\tSample"),
                           QStringLiteral("ForeignPortBlock\tsample\tSample"),
+                          QStringLiteral("ForgingConformBlock\tsample\tSample"),
+                          QStringLiteral("GrowingTypeBlock\tsample\tSample"),
                           QStringLiteral("HangingBlock\tsample\tSample"),
                           QStringLiteral("NoConstructorBlock\tsample\tSample"),
                           QStringLiteral("NoEditorKindBlock\tsample\tSample"),
                           QStringLiteral("NoIconBlock\tsample\tSample"),
+                          QStringLiteral("OrderedBlock\tsample\tSample"),
                           QStringLiteral("OverflowingBlock\tsample\tSample"),
                           QStringLiteral("SharedStateBlock\tsample\tSample"),
                           QStringLiteral("StrayEditorKindBlock\tsample\tSample"),
+                          QStringLiteral("TranslatorBlock\tsample\tSample"),
+                          QStringLiteral("TwinPortBlock\tsample\tSample"),
+                          QStringLiteral("UnnamedPortBlock\tsample\tSample"),
                           QStringLiteral("AlarmDelayPlugin\talarmdelay\tAlarm Delay")}));
     const QString errors = run.errorLines().join(QLatin1Char('\n'));
     QVERIFY2(errors.contains(QStringLiteral("skipped ") + brokenPlugin("wrongidentifierblock")

@@ -13,8 +13,11 @@ class KitTest : public QObject
 private Q_SLOTS:
     void conformTest_data();
     void conformTest();
+    void catalogueTest_data();
+    void catalogueTest();
     void catalogueNamedForNoLanguage();
     void renderWithoutIcon();
+    void sourceLanguage();
 };
 
 namespace {
@@ -106,6 +109,46 @@ void KitTest::conformTest_data()
             << "FAIL strict: the warn above counts as a FAIL under --strict; fix what it says, or "
                "check without --strict (fbd_add_conform_test: RELAXED)";
     QTest::newRow("the same warning, RELAXED") << "kit_relaxed" << QString();
+    // Its source language is English: an English catalogue need not repeat the texts.
+    QTest::newRow("English source texts") << "kit_english" << QString();
+    QTest::newRow("double stored as another")
+            << "kit_rounding"
+            << "FAIL refusals Ratio: changed without telling: writing 0.33333333333333331 stored "
+               "0.33000000000000002 and sent no message; refuse such a value with "
+               "signalErrorDisplay(message) and keep the old one, rather than store another";
+    QTest::newRow("refused with an empty message")
+            << "kit_emptymessage"
+            << "FAIL refusals Level: refused with an empty message: writing -2147483648, -1, "
+               "1000000000, 2147483647; the user sees an empty box, so say in the message what "
+               "the parameter takes";
+    QTest::newRow("port without a display name")
+            << "kit_unnamedport"
+            << "FAIL ports: the input \"RESET\" has no display name; call "
+               "setInPortShowName(index, tr(...)) after adding it";
+    // A warn names the cause; --strict makes it the test's failure.
+    QTest::newRow("slow to make")
+            << "kit_slow"
+            << "warn make time: the median time to make and delete one block is 30";
+    QTest::newRow("editor opened with open()")
+            << "kit_modeless"
+            << "FAIL editing: editParam(\"\"), editParam(\"Level\"): no modal dialog showed "
+               "while it ran; show the editor with exec(), which returns when the user closes "
+               "it; it returned with QDialog still shown; a host reads the parameters as "
+               "editParam returns, so run the dialog with exec(), not open() or show()";
+    QTest::newRow("Cancel writes back")
+            << "kit_cancel"
+            << "FAIL editing: editParam(\"\"), editParam(\"Level\"): OK without a change "
+               "changed Level 0 became 50; Cancel changed Level 0 became 50; a cancelled editor "
+               "writes nothing back";
+    QTest::newRow("a translator of its own")
+            << "kit_translator"
+            << "FAIL translators: the block installed or removed a translator of its own in the "
+               "step newInstance; a host installs the catalogues of its language for every "
+               "block";
+    QTest::newRow("type key of an installed block")
+            << "kit_installed"
+            << "FAIL type key: \"alarmdelay\" is also the type key of " SDK_PREFIX
+               "/lib/fbd/plugins/libalarmdelay.so";
 }
 
 void KitTest::conformTest()
@@ -134,12 +177,61 @@ void KitTest::conformTest()
     if (failure.isEmpty()) {
         QVERIFY2(test.exitCode == 0, qPrintable(test.output));
         QCOMPARE(failures, QStringList());
-        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.size(), block == QLatin1String("kit_relaxed") ? 1 : 0);
         return;
     }
     QVERIFY2(test.exitCode != 0, qPrintable(test.output));
     QCOMPARE(failures.size(), 1);
+    if (failure.startsWith(QLatin1String("warn "))) {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(failure), qPrintable(warnings.first()));
+        QVERIFY2(failures.first().startsWith(QLatin1String("FAIL strict: ")),
+                 qPrintable(failures.first()));
+        return;
+    }
     QVERIFY2(failures.first().startsWith(failure), qPrintable(failures.first()));
+}
+
+void KitTest::catalogueTest_data()
+{
+    QTest::addColumn<QString>("block");
+    // The first FAIL line; empty for a test that passes.
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("a text missing")
+            << "kit_untranslated"
+            << "FAIL " KIT_SOURCE_DIR "/kit_untranslated_en.ts: lacks KitBlock \"级别\"; run "
+               "the target kit_untranslated_lupdate";
+    // Unfinished is as it should be in the source language.
+    QTest::newRow("the source language") << "kit_english" << QString();
+}
+
+void KitTest::catalogueTest()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, failure);
+
+    const QString source = QStringLiteral(KIT_SOURCE_DIR "/%1_en.ts").arg(block);
+    QFile ts(source);
+    QVERIFY(ts.open(QIODevice::ReadOnly));
+    const QByteArray before = ts.readAll();
+    ts.close();
+    const Run test = run(QStringLiteral(CTEST_PATH),
+                         {QStringLiteral("--test-dir"),
+                          QStringLiteral(KIT_BUILD_DIR),
+                          QStringLiteral("-V"),
+                          QStringLiteral("-R"),
+                          QStringLiteral("^%1_catalogues$").arg(block)});
+    QVERIFY2(test.output.contains(QStringLiteral("%1_catalogues").arg(block)),
+             qPrintable(test.output));
+    QCOMPARE(test.exitCode == 0, failure.isEmpty());
+    if (!failure.isEmpty()) {
+        const int at = test.output.indexOf(QLatin1String("FAIL "));
+        QVERIFY2(at >= 0 && test.output.indexOf(failure) == at, qPrintable(test.output));
+    }
+    // The author's catalogue is read, never written.
+    QVERIFY(ts.open(QIODevice::ReadOnly));
+    QCOMPARE(ts.readAll(), before);
 }
 
 void KitTest::catalogueNamedForNoLanguage()
@@ -183,6 +275,21 @@ void KitTest::renderWithoutIcon()
                      "picture in any size (-1x-1)")),
              qPrintable(render.output));
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("kit_noicon-icon.png"))));
+}
+
+void KitTest::sourceLanguage()
+{
+    // --lang of a block's source language shows its texts as written, without a catalogue.
+    const Run describe = run(QStringLiteral(SDK_PREFIX "/bin/fbdview"),
+                             {QStringLiteral("describe"),
+                              QStringLiteral("--plugin"),
+                              plugin("kit_english"),
+                              QStringLiteral("--lang"),
+                              QStringLiteral("en")});
+    QCOMPARE(describe.exitCode, 0);
+    QVERIFY2(describe.output.contains(QStringLiteral("name: 样例")), qPrintable(describe.output));
+    QVERIFY2(!describe.output.contains(QStringLiteral("no translation")),
+             qPrintable(describe.output));
 }
 
 QTEST_GUILESS_MAIN(KitTest)

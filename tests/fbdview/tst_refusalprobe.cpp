@@ -18,6 +18,7 @@ class ProbedBlock : public CBlock
     Q_OBJECT
     Q_PROPERTY(int Count READ count WRITE setCount USER true)
     Q_PROPERTY(double Ratio READ ratio WRITE setRatio USER true)
+    Q_PROPERTY(float Gain READ gain WRITE setGain USER true)
     Q_PROPERTY(QString Label READ label WRITE setLabel USER true)
     Q_PROPERTY(bool Enabled READ enabled WRITE setEnabled USER true)
 
@@ -33,10 +34,16 @@ public:
     void setCount(int value) { m_countSetter(this, value); }
     double ratio() const { return m_ratio; }
     void setRatio(double value) { m_ratioSetter(this, value); }
+    float gain() const { return m_gain; }
+    void setGain(float value) { m_gainSetter(this, value); }
     QString label() const { return m_label; }
     void setLabel(const QString &value) { m_labelSetter(this, value); }
     bool enabled() const { return m_enabled; }
-    void setEnabled(bool value) { m_enabled = value; }
+    void setEnabled(bool value)
+    {
+        if (!m_enabledLocked)
+            m_enabled = value;
+    }
 
     // Refuses what is outside 0 to 100 with a message.
     static void keepRule(ProbedBlock *block, int value)
@@ -49,8 +56,10 @@ public:
 
     int m_count = 5;
     double m_ratio = 0.5;
+    float m_gain = 2;
     QString m_label = QStringLiteral("a");
     bool m_enabled = false;
+    bool m_enabledLocked = false;
     std::function<void(ProbedBlock *, int)> m_countSetter = keepRule;
     std::function<void(ProbedBlock *, double)> m_ratioSetter
             = [](ProbedBlock *block, double value) {
@@ -59,6 +68,12 @@ public:
                   else
                       block->m_ratio = value;
               };
+    std::function<void(ProbedBlock *, float)> m_gainSetter = [](ProbedBlock *block, float value) {
+        if (!(value >= 1 && value <= 10))
+            Q_EMIT block->signalErrorDisplay(QStringLiteral("1 to 10"));
+        else
+            block->m_gain = value;
+    };
     std::function<void(ProbedBlock *, const QString &)> m_labelSetter
             = [](ProbedBlock *block, const QString &value) { block->m_label = value; };
 };
@@ -124,12 +139,74 @@ void RefusalProbeTest::rule_data()
                })
             << "refusals Ratio"
             << "refused silently: writing NaN kept 0.5 and sent no message";
-    // Only integers must be stored as written: a clamped number is taken.
-    QTest::newRow("floating point clamped") << Setup([](ProbedBlock *block) {
-        block->m_ratioSetter = [](ProbedBlock *b, double value) {
-            b->m_ratio = std::isnan(value) ? 0.0 : qBound(0.0, value, 1.0);
-        };
-    }) << QString() << QString();
+    // Every type is compared as the parameter holds it: a double exactly.
+    QTest::newRow("double clamped")
+            << Setup([](ProbedBlock *block) {
+                   block->m_ratioSetter = [](ProbedBlock *b, double value) {
+                       b->m_ratio = std::isnan(value) ? 0.0 : qBound(0.0, value, 1.0);
+                   };
+               })
+            << "refusals Ratio"
+            << "changed without telling: writing -1.7976931348623157e+308, -1, NaN stored 0 and "
+               "sent no message, writing 1000000000, 1.7976931348623157e+308 stored 1 and sent "
+               "no message";
+    QTest::newRow("double rounded")
+            << Setup([](ProbedBlock *block) {
+                   block->m_ratioSetter = [](ProbedBlock *b, double value) {
+                       if (!(value >= 0 && value <= 1))
+                           Q_EMIT b->signalErrorDisplay(QStringLiteral("0 to 1"));
+                       else
+                           b->m_ratio = qRound(value * 100) / 100.0;
+                   };
+               })
+            << "refusals Ratio"
+            << "changed without telling: writing 0.33333333333333331 stored 0.33000000000000002 "
+               "and sent no message";
+    QTest::newRow("float clamped")
+            << Setup([](ProbedBlock *block) {
+                   block->m_gainSetter = [](ProbedBlock *b, float value) {
+                       if (std::isnan(value))
+                           Q_EMIT b->signalErrorDisplay(QStringLiteral("1 to 10"));
+                       else
+                           b->m_gain = qBound(1.0f, value, 10.0f);
+                   };
+               })
+            << "refusals Gain"
+            << "changed without telling: writing -3.40282347e+38, -1, 0.333333343 stored 1 and "
+               "sent no message, writing 1e+09, 3.40282347e+38 stored 10 and sent no "
+               "message";
+    QTest::newRow("text cut")
+            << Setup([](ProbedBlock *block) {
+                   block->m_labelSetter = [](ProbedBlock *b, const QString &value) {
+                       b->m_label = value.left(32);
+                   };
+               })
+            << "refusals Label"
+            << "changed without telling: writing a text of 100000 characters stored a text of 32 "
+               "characters and sent no message";
+    QTest::newRow("text replaced")
+            << Setup([](ProbedBlock *block) {
+                   block->m_labelSetter = [](ProbedBlock *b, const QString &value) {
+                       b->m_label = value.toLower();
+                   };
+               })
+            << "refusals Label"
+            << "changed without telling: writing \"NaN\" stored \"nan\" and sent no message";
+    QTest::newRow("refused with an empty message")
+            << Setup([](ProbedBlock *block) {
+                   block->m_countSetter = [](ProbedBlock *b, int value) {
+                       if (value < 0 || value > 100)
+                           Q_EMIT b->signalErrorDisplay(QString());
+                       else
+                           b->m_count = value;
+                   };
+               })
+            << "refusals Count"
+            << "refused with an empty message: writing -2147483648, -1, 1000000000, 2147483647";
+    QTest::newRow("truth value refused silently")
+            << Setup([](ProbedBlock *block) { block->m_enabledLocked = true; })
+            << "refusals Enabled"
+            << "refused silently: writing true kept false and sent no message";
     QTest::newRow("text refused silently")
             << Setup([](ProbedBlock *block) {
                    block->m_labelSetter = [](ProbedBlock *b, const QString &value) {
@@ -165,11 +242,13 @@ void RefusalProbeTest::rule()
     QCOMPARE(checks,
              (QStringList{QStringLiteral("refusals Count"),
                           QStringLiteral("refusals Ratio"),
+                          QStringLiteral("refusals Gain"),
                           QStringLiteral("refusals Label"),
                           QStringLiteral("refusals Enabled")}));
     // Each value is set back, whatever the setter stored on the way.
     QCOMPARE(block.m_count, 5);
     QCOMPARE(block.m_ratio, 0.5);
+    QCOMPARE(block.m_gain, 2.0f);
     QCOMPARE(block.m_label, QStringLiteral("a"));
 }
 

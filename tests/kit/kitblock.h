@@ -2,7 +2,9 @@
 
 #include <cblock.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 
 // Hosts read and write parameters by name when they choose; no change signal is part of
 // the contract. clazy:excludeall=qproperty-without-notify
@@ -37,7 +39,16 @@ public:
         return name == QLatin1String("Level") ? tr("级别") : QString();
     }
     QString checkParams() const override { return QString(); }
-    void editParam(const QString &) override {}
+    // A dialog of its own, run modally as a host expects; without a widget application
+    // (fbdview's probes) there is nothing to show.
+    void editParam(const QString &) override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        QDialog dialog;
+        dialog.setWindowTitle(blockShowName());
+        dialog.exec();
+    }
     QIcon blockIcon() const override { return QIcon(QStringLiteral(":/icon/%1.png").arg(m_name)); }
 
     int getLevel() const { return m_level; }

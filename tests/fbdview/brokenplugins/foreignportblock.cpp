@@ -12,6 +12,8 @@ public:
     {
         addInPort(CPort(this, QStringLiteral("IN"), PortDataType2));
         addOutPort(CPort(nullptr, QStringLiteral("OUT"), PortDataType2));
+        setInPortShowName(0, QStringLiteral("In"));
+        setOutPortShowName(0, QStringLiteral("Out"));
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <cblock.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QPixmap>
 
 // Hosts read and write parameters by name when they choose; no change signal is part of
@@ -27,7 +29,16 @@ public:
         return name == QLatin1String("Level") ? QStringLiteral("Sample level") : name;
     }
     QString checkParams() const override { return QString(); }
-    void editParam(const QString &) override {}
+    // A dialog of its own, run modally as a host expects; without a widget application
+    // (fbdview's probes) there is nothing to show.
+    void editParam(const QString &) override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        QDialog dialog;
+        dialog.setWindowTitle(blockShowName());
+        dialog.exec();
+    }
     QIcon blockIcon() const override
     {
         QPixmap pixmap(16, 16);

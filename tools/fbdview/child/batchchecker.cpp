@@ -10,9 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 #include <QVarLengthArray>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -85,7 +85,8 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
     // Qt's reader keeps what a repeated key held until the document goes, and a line that
     // names a parameter twice has no one meaning anyway.
     QString repeated;
-    if (findDuplicateKey(bytes, &repeated)) {
+    QStringList order;
+    if (findDuplicateKey(bytes, &repeated, &order)) {
         refuse(line,
                QStringLiteral("the key %1 appears twice in one object").arg(quoted(repeated)),
                out);
@@ -109,23 +110,39 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
         return false;
     }
 
-    // Every value converts before the block sees any; the writes go in the order the class
-    // declares its parameters, since a JSON object keeps no order of its own.
+    // Every value converts before the block sees any; the writes go in the order of the
+    // line, as --set writes in the order given. A key that the scan spelt otherwise than
+    // Qt's reader (a NUL in it) goes after, in the reader's order.
     QVarLengthArray<Write, 8> writes;
     const QJsonObject object = document.object();
     QString error;
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    auto add = [&](const QString &key, const QJsonValue &value) {
         Write write;
-        if (!find(it.key(), &write.property, &error)
-            || !ParameterWriter::fromJson(write.property, it.value(), &write.value, &error)) {
+        if (!find(key, &write.property, &error)
+            || !ParameterWriter::fromJson(write.property, value, &write.value, &error)) {
             refuse(line, error, out);
             return false;
         }
         writes.append(write);
+        return true;
+    };
+    // No key repeats, as the scan found.
+    int written = 0;
+    for (const QString &key : qAsConst(order)) {
+        const auto found = object.constFind(key);
+        if (found == object.constEnd())
+            continue;
+        if (!add(key, found.value()))
+            return false;
+        ++written;
     }
-    std::sort(writes.begin(), writes.end(), [](const Write &a, const Write &b) {
-        return a.property.propertyIndex() < b.property.propertyIndex();
-    });
+    if (written != object.size()) {
+        const QSet<QString> scanned(order.cbegin(), order.cend());
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!scanned.contains(it.key()) && !add(it.key(), it.value()))
+                return false;
+        }
+    }
 
     const std::unique_ptr<CBlock> block = newBlock(m_plugin);
     if (!block) {
@@ -134,12 +151,9 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
     }
     QVarLengthArray<Message, 4> messages;
     int current = -1;
-    QObject::connect(block.get(),
-                     &CBlock::signalErrorDisplay,
-                     block.get(),
-                     [&messages, &current](const QString &message) {
-                         messages.append({current, message});
-                     });
+    const BlockMessages collector(block.get(), [&messages, &current](const QString &message) {
+        messages.append({current, message});
+    });
     QVarLengthArray<int, 4> untaken;
     for (int i = 0; i < writes.size(); ++i) {
         current = i;

@@ -182,6 +182,14 @@ checkCatalogue(const CatalogueFile &catalogue, const QVector<BlockText> &texts, 
                 QStringLiteral("Qt cannot load %1 as a catalogue; build it again from its .ts "
                                "file with lrelease, as fbd_add_block does")
                         .arg(QDir::toNativeSeparators(catalogue.path))};
+    // Every block shows a name at least; none seen means its texts bypass translation.
+    if (texts.isEmpty())
+        return {Finding::Fail,
+                check,
+                QStringLiteral("the block asked to translate none of the texts it shows, so "
+                               "this catalogue can change nothing; write each text the user "
+                               "sees as tr(\"...\") in the block's class, or with "
+                               "QCoreApplication::translate(context, text)")};
     QStringList missing;
     for (const BlockText &text : texts) {
         if (translator

@@ -56,7 +56,8 @@ struct CatalogueFile
 QVector<CatalogueFile> findCatalogues(const QString &pluginFile, FindingList *misnamed);
 
 // Loads the catalogue and looks each text up in it, in the text's own context. A text that it
-// does not translate is a FAIL naming the text; so is a file that Qt cannot load.
+// does not translate is a FAIL naming the text; so is a file that Qt cannot load, and no
+// texts at all: a block always shows some, so they bypassed translation.
 Finding checkCatalogue(const CatalogueFile &catalogue,
                        const QVector<BlockText> &texts,
                        const QString &name);

@@ -151,6 +151,74 @@ bool enumFromKey(const QMetaProperty &property, const QString &key, QVariant *va
         *value = number;
     return ok;
 }
+
+// A value as written, read every way it can be: the parameter's type picks the one it takes.
+struct Input
+{
+    QString text;
+    bool isText = false;
+    // The name of an enumerator, or of flags joined by |.
+    QString key;
+    bool isKey = false;
+    bool boolean = false;
+    bool isBool = false;
+    qlonglong signedWhole = 0;
+    bool isSigned = false;
+    qulonglong unsignedWhole = 0;
+    bool isUnsigned = false;
+    double number = 0;
+    bool isNumber = false;
+};
+
+// The one type dispatch of both readers: false when the input is no value of the type.
+bool convert(const QMetaProperty &property, const Input &input, QVariant *value)
+{
+    const int type = property.userType();
+    IntegerRange range;
+    if (property.isEnumType()) {
+        if (input.isKey && enumFromKey(property, input.key, value))
+            return true;
+        return input.isSigned && enumFromInteger(property, input.signedWhole, value);
+    }
+    if (integerRange(type, &range)) {
+        if (range.isSigned) {
+            if (!input.isSigned || !fitsSigned(range, input.signedWhole))
+                return false;
+            *value = integerValue(property, range, input.signedWhole, 0);
+            return true;
+        }
+        if (!input.isUnsigned || !fitsUnsigned(range, input.unsignedWhole))
+            return false;
+        *value = integerValue(property, range, 0, input.unsignedWhole);
+        return true;
+    }
+    switch (type) {
+    case QMetaType::Bool:
+        if (input.isBool)
+            *value = input.boolean;
+        return input.isBool;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const bool ok = input.isNumber && std::isfinite(input.number)
+                        && (type == QMetaType::Double
+                            || std::fabs(input.number) <= std::numeric_limits<float>::max());
+        if (ok)
+            *value = type == QMetaType::Double ? QVariant(input.number)
+                                               : QVariant(float(input.number));
+        return ok;
+    }
+    case QMetaType::QString:
+        if (input.isText)
+            *value = input.text;
+        return input.isText;
+    case QMetaType::QByteArray:
+        if (input.isText)
+            *value = input.text.toUtf8();
+        return input.isText;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 QJsonValue jsonValue(const QVariant &value)
@@ -164,21 +232,34 @@ QJsonValue jsonValue(const QVariant &value)
     return QJsonValue::fromVariant(value);
 }
 
-ParameterWriter::ParameterWriter(CBlock *block)
-    : m_block(block)
+BlockMessages::BlockMessages(CBlock *block, std::function<void(const QString &)> onMessage)
 {
-    m_connection = QObject::connect(
-            block, &CBlock::signalErrorDisplay, block, [this](const QString &message) {
-                m_errors.append(QJsonObject{{QStringLiteral("parameter"), m_parameter},
-                                            {QStringLiteral("value"), m_value},
-                                            {QStringLiteral("message"), message}});
-            });
+    // Disconnected as this goes, before what the functor reaches.
+    m_connection
+            = QObject::connect(block,
+                               &CBlock::signalErrorDisplay,
+                               block,
+                               [this, onMessage = std::move(onMessage)](const QString &message) {
+                                   if (onMessage)
+                                       onMessage(message);
+                                   else
+                                       m_messages.append(message);
+                               });
 }
 
-ParameterWriter::~ParameterWriter()
+BlockMessages::~BlockMessages()
 {
     QObject::disconnect(m_connection);
 }
+
+ParameterWriter::ParameterWriter(CBlock *block)
+    : m_block(block)
+    , m_messages(block, [this](const QString &message) {
+        m_errors.append(QJsonObject{{QStringLiteral("parameter"), m_parameter},
+                                    {QStringLiteral("value"), m_value},
+                                    {QStringLiteral("message"), message}});
+    })
+{}
 
 QVector<QMetaProperty> ParameterWriter::parameters(const QMetaObject *metaObject)
 {
@@ -223,49 +304,22 @@ bool ParameterWriter::fromText(const QMetaProperty &property,
                                QVariant *value,
                                QString *error)
 {
-    const int type = property.userType();
-    bool ok = false;
     // Qt's number parsers skip white space; a value with any is not a number as written.
     const bool bare = !text.isEmpty() && text.trimmed() == text;
-    IntegerRange range;
-
-    if (property.isEnumType()) {
-        if (enumFromKey(property, text, value))
-            return true;
-        const qlonglong number = bare ? text.toLongLong(&ok, 10) : 0;
-        ok = ok && enumFromInteger(property, number, value);
-    } else if (integerRange(type, &range)) {
-        if (range.isSigned) {
-            const qlonglong number = bare ? text.toLongLong(&ok, 10) : 0;
-            ok = ok && fitsSigned(range, number);
-            if (ok)
-                *value = integerValue(property, range, number, 0);
-        } else {
-            const qulonglong number
-                    = bare && !text.startsWith(QLatin1Char('-')) ? text.toULongLong(&ok, 10) : 0;
-            ok = ok && fitsUnsigned(range, number);
-            if (ok)
-                *value = integerValue(property, range, 0, number);
-        }
-    } else if (type == QMetaType::Bool) {
-        ok = text == QLatin1String("true") || text == QLatin1String("false");
-        if (ok)
-            *value = text == QLatin1String("true");
-    } else if (type == QMetaType::Double || type == QMetaType::Float) {
-        const double number = bare ? text.toDouble(&ok) : 0;
-        ok = ok && std::isfinite(number)
-             && (type == QMetaType::Double
-                 || std::fabs(number) <= std::numeric_limits<float>::max());
-        if (ok)
-            *value = type == QMetaType::Double ? QVariant(number) : QVariant(float(number));
-    } else if (type == QMetaType::QString) {
-        *value = text;
-        ok = true;
-    } else if (type == QMetaType::QByteArray) {
-        *value = text.toUtf8();
-        ok = true;
+    Input input;
+    input.text = text;
+    input.isText = true;
+    input.key = text;
+    input.isKey = true;
+    input.isBool = text == QLatin1String("true") || text == QLatin1String("false");
+    input.boolean = text == QLatin1String("true");
+    if (bare) {
+        input.signedWhole = text.toLongLong(&input.isSigned, 10);
+        if (!text.startsWith(QLatin1Char('-')))
+            input.unsignedWhole = text.toULongLong(&input.isUnsigned, 10);
+        input.number = text.toDouble(&input.isNumber);
     }
-
+    const bool ok = convert(property, input, value);
     if (!ok)
         *error = QStringLiteral("%1, not %2").arg(expectation(property), quoted(text));
     return ok;
@@ -276,50 +330,21 @@ bool ParameterWriter::fromJson(const QMetaProperty &property,
                                QVariant *value,
                                QString *error)
 {
-    const int type = property.userType();
-    bool ok = false;
-    IntegerRange range;
-    const double number = json.toDouble();
+    Input input;
+    input.isText = input.isKey = json.isString();
+    input.text = input.key = json.toString();
+    input.isBool = json.isBool();
+    input.boolean = json.toBool();
+    input.isNumber = json.isDouble();
+    input.number = json.toDouble();
+    const double number = input.number;
     const bool whole = json.isDouble() && std::isfinite(number) && std::floor(number) == number
                        && std::fabs(number) <= kLargestExactDouble;
-
-    if (property.isEnumType()) {
-        if (json.isString())
-            ok = enumFromKey(property, json.toString(), value);
-        else
-            ok = whole && enumFromInteger(property, qlonglong(number), value);
-    } else if (integerRange(type, &range)) {
-        if (whole && (range.isSigned || number >= 0)) {
-            if (range.isSigned) {
-                ok = fitsSigned(range, qlonglong(number));
-                if (ok)
-                    *value = integerValue(property, range, qlonglong(number), 0);
-            } else {
-                ok = fitsUnsigned(range, qulonglong(number));
-                if (ok)
-                    *value = integerValue(property, range, 0, qulonglong(number));
-            }
-        }
-    } else if (type == QMetaType::Bool) {
-        ok = json.isBool();
-        if (ok)
-            *value = json.toBool();
-    } else if (type == QMetaType::Double || type == QMetaType::Float) {
-        ok = json.isDouble() && std::isfinite(number)
-             && (type == QMetaType::Double
-                 || std::fabs(number) <= std::numeric_limits<float>::max());
-        if (ok)
-            *value = type == QMetaType::Double ? QVariant(number) : QVariant(float(number));
-    } else if (type == QMetaType::QString) {
-        ok = json.isString();
-        if (ok)
-            *value = json.toString();
-    } else if (type == QMetaType::QByteArray) {
-        ok = json.isString();
-        if (ok)
-            *value = json.toString().toUtf8();
-    }
-
+    input.isSigned = whole;
+    input.signedWhole = whole ? qlonglong(number) : 0;
+    input.isUnsigned = whole && number >= 0;
+    input.unsignedWhole = input.isUnsigned ? qulonglong(number) : 0;
+    const bool ok = convert(property, input, value);
     if (!ok)
         *error = QStringLiteral("%1, not %2").arg(expectation(property), jsonText(json));
     return ok;

@@ -9,7 +9,28 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class CBlock;
+
+// The messages that a block sends through signalErrorDisplay while this lives.
+class BlockMessages
+{
+public:
+    // Each message goes to onMessage when given, else into messages().
+    explicit BlockMessages(CBlock *block, std::function<void(const QString &)> onMessage = nullptr);
+    ~BlockMessages();
+    BlockMessages(const BlockMessages &) = delete;
+    BlockMessages &operator=(const BlockMessages &) = delete;
+
+    const QStringList &messages() const { return m_messages; }
+    bool isEmpty() const { return m_messages.isEmpty(); }
+    void clear() { m_messages.clear(); }
+
+private:
+    QMetaObject::Connection m_connection;
+    QStringList m_messages;
+};
 
 // A value as JSON: every whole number type, the narrow ones too, as a number.
 QJsonValue jsonValue(const QVariant &value);
@@ -30,7 +51,6 @@ class ParameterWriter
 {
 public:
     explicit ParameterWriter(CBlock *block);
-    ~ParameterWriter();
     ParameterWriter(const ParameterWriter &) = delete;
     ParameterWriter &operator=(const ParameterWriter &) = delete;
 
@@ -68,8 +88,9 @@ public:
 
 private:
     CBlock *m_block;
-    QMetaObject::Connection m_connection;
     QJsonArray m_errors;
     QJsonValue m_parameter = QJsonValue::Null;
     QJsonValue m_value = QJsonValue::Null;
+    // Last, so that it goes first.
+    BlockMessages m_messages;
 };

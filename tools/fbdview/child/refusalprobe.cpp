@@ -17,23 +17,6 @@ constexpr int kShownTextLength = 24;
 constexpr int kLongText = 100000;
 constexpr long long kHuge = 1000000000LL;
 
-bool isInteger(int type)
-{
-    switch (type) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 template<typename T> QVariantList integers(const QVariant &current)
 {
     QVariantList values{QVariant::fromValue(std::numeric_limits<T>::min())};
@@ -46,10 +29,12 @@ template<typename T> QVariantList integers(const QVariant &current)
     return values;
 }
 
+// A third is a value that a setter rounding to a few places stores as another.
 template<typename T> QVariantList floatingPoint(const QVariant &current)
 {
     return {QVariant::fromValue(std::numeric_limits<T>::lowest()),
             QVariant::fromValue(T(-1)),
+            QVariant::fromValue(T(1) / T(3)),
             QVariant::fromValue(T(kHuge)),
             QVariant::fromValue(std::numeric_limits<T>::max()),
             QVariant::fromValue(std::numeric_limits<T>::quiet_NaN()),
@@ -61,6 +46,12 @@ template<typename T> QVariantList floatingPoint(const QVariant &current)
 QVariantList probes(int type, const QVariant &current)
 {
     switch (type) {
+    case QMetaType::Char:
+        return integers<char>(current);
+    case QMetaType::SChar:
+        return integers<signed char>(current);
+    case QMetaType::UChar:
+        return integers<unsigned char>(current);
     case QMetaType::Short:
         return integers<short>(current);
     case QMetaType::UShort:
@@ -86,24 +77,39 @@ QVariantList probes(int type, const QVariant &current)
                 QStringLiteral("NaN"),
                 QString(kLongText, QLatin1Char('x')),
                 current};
+    case QMetaType::QByteArray:
+        return {QByteArray("-1"), QByteArray("NaN"), QByteArray(kLongText, 'x'), current};
+    case QMetaType::Bool:
+        return {!current.toBool(), current};
     default:
         return {};
     }
 }
 
-bool same(const QVariant &a, const QVariant &b)
+// Whether a and b are one value of the parameter's type: doubles exactly and NaN as NaN, a
+// float after conversion to float, texts and the rest exactly.
+bool same(int type, const QVariant &a, const QVariant &b)
 {
-    if (a.userType() == QMetaType::Double || a.userType() == QMetaType::Float) {
+    if (type == QMetaType::Double) {
         const double x = a.toDouble();
         const double y = b.toDouble();
         return (std::isnan(x) && std::isnan(y)) || x == y;
     }
+    if (type == QMetaType::Float) {
+        const float x = a.toFloat();
+        const float y = b.toFloat();
+        return (std::isnan(x) && std::isnan(y)) || x == y;
+    }
+    if (type == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (type == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
     return a == b;
 }
 
 QString shown(const QVariant &value)
 {
-    if (value.userType() == QMetaType::QString) {
+    if (value.userType() == QMetaType::QString || value.userType() == QMetaType::QByteArray) {
         const QString text = value.toString();
         return text.size() > kShownTextLength
                        ? QStringLiteral("a text of %1 characters").arg(text.size())
@@ -111,7 +117,11 @@ QString shown(const QVariant &value)
     }
     if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float) {
         const double number = value.toDouble();
-        return std::isnan(number) ? QStringLiteral("NaN") : QString::number(number, 'g', 17);
+        if (std::isnan(number))
+            return QStringLiteral("NaN");
+        // As many digits as tell the value of its own type from the next.
+        return value.userType() == QMetaType::Float ? QString::number(number, 'g', 9)
+                                                    : QString::number(number, 'g', 17);
     }
     return value.toString();
 }
@@ -149,7 +159,7 @@ private:
     QVector<QPair<QString, QStringList>> m_groups;
 };
 
-Finding probe(CBlock *block, const QMetaProperty &property, QStringList *messages)
+Finding probe(CBlock *block, const QMetaProperty &property, BlockMessages *messages)
 {
     const QString name = QString::fromUtf8(property.name());
     const QString check = QStringLiteral("refusals ") + name;
@@ -160,7 +170,7 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
         return {Finding::Ok,
                 check,
                 QStringLiteral("%1 is not written here; conform writes integers, floating point "
-                               "numbers and texts")
+                               "numbers, truth values and texts")
                         .arg(QString::fromUtf8(property.typeName()))};
 
     Outcomes storedButSent;
@@ -169,33 +179,37 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
     QStringList stuck;
     QStringList taken;
     QStringList refused;
+    QStringList unexplained;
+    auto equal = [type](const QVariant &a, const QVariant &b) { return same(type, a, b); };
     for (const QVariant &value : values) {
         messages->clear();
         property.write(block, value);
         const QVariant stored = property.read(block);
-        const bool kept = same(stored, original);
+        const bool kept = equal(stored, original);
         const bool told = !messages->isEmpty();
         const QString written = shown(value);
+        if (told && messages->messages().first().isEmpty())
+            unexplained.append(written);
         if (told && !kept)
             storedButSent.add(
                     QStringLiteral("sent %1 and stored %2")
-                            .arg(quoted(messages->first()),
-                                 same(stored, value) ? QStringLiteral("it") : shown(stored)),
+                            .arg(quoted(messages->messages().first()),
+                                 equal(stored, value) ? QStringLiteral("it") : shown(stored)),
                     written);
-        else if (!told && kept && !same(value, original))
+        else if (!told && kept && !equal(value, original))
             silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(original)), written);
-        else if (!told && !kept && isInteger(type) && !same(stored, value))
+        else if (!told && !equal(stored, value))
             changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)),
                         written);
         else if (told)
             refused.append(written);
         else
-            taken.append(same(value, original) ? written + QStringLiteral(" (its value)")
-                                               : written);
+            taken.append(equal(value, original) ? written + QStringLiteral(" (its value)")
+                                                : written);
 
         if (!kept) {
             property.write(block, original);
-            if (!same(property.read(block), original))
+            if (!equal(property.read(block), original))
                 stuck.append(QStringLiteral("after %1 it does not take %2 back")
                                      .arg(written, shown(original)));
         }
@@ -216,6 +230,11 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
                                        "signalErrorDisplay(message) and keep the old one, "
                                        "rather than store another")
                                 .arg(changed.text()));
+    if (!unexplained.isEmpty())
+        problems.append(QStringLiteral("refused with an empty message: writing %1; the user "
+                                       "sees an empty box, so say in the message what the "
+                                       "parameter takes")
+                                .arg(listOf(unexplained)));
     if (!stuck.isEmpty())
         problems.append(listOf(stuck));
     if (!problems.isEmpty())
@@ -233,18 +252,16 @@ Finding probe(CBlock *block, const QMetaProperty &property, QStringList *message
 
 FindingList probeRefusals(CBlock *block)
 {
-    // Disconnected below, before the list goes.
-    QStringList messages;
-    const QMetaObject::Connection connection = QObject::connect(
-            block, &CBlock::signalErrorDisplay, block, [list = &messages](const QString &message) {
-                list->append(message);
-            });
+    BlockMessages messages(block);
     FindingList findings;
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
     for (const QMetaProperty &property : parameters) {
         if (property.isReadable() && property.isWritable())
             findings.append(probe(block, property, &messages));
     }
-    QObject::disconnect(connection);
+    if (findings.isEmpty())
+        findings.append({Finding::Ok,
+                         QStringLiteral("refusals"),
+                         QStringLiteral("no parameter that can be read and written")});
     return findings;
 }

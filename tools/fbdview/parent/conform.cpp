@@ -41,6 +41,14 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
     int from = 0;
     QStringList damaged;
     QString after;
+    // The steps that something was told of. The child is the plug-in's process: one that
+    // forges its own end must still account for every step it was asked to run.
+    QVector<bool> told(conformStepCount(), false);
+    bool finished = false;
+    QStringList faults;
+    // Without the library or its root instance, the steps after are not run.
+    const int interface = conformStepIndex(QStringLiteral("interface"));
+    int lastStep = conformStepCount() - 1;
     while (true) {
         QStringList arguments{QStringLiteral("__conform"),
                               info.absoluteFilePath(),
@@ -51,6 +59,11 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
         if (!after.isEmpty())
             arguments << QStringLiteral("--after") << after;
         ChildProcess child(arguments, options.timeoutSeconds, [&](const Frame &frame) {
+            const int index = conformStepIndex(child.outcome().step);
+            if (index >= 0)
+                told[index] = true;
+            if (index >= 0 && index <= interface && frame.kind == "FAIL")
+                lastStep = qMin(lastStep, index);
             const QString text = QString::fromUtf8(frame.payload);
             failed = failed || frame.kind == "FAIL";
             warnings += frame.kind == "warn" ? 1 : 0;
@@ -60,11 +73,15 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
             return true;
         });
         const ChildOutcome outcome = child.run();
-        if (outcome.ok())
+        if (outcome.ok()) {
+            finished = true;
             break;
+        }
         failed = true;
         const QString step = outcome.step.isEmpty() ? QStringLiteral("start") : outcome.step;
         const int index = conformStepIndex(step);
+        if (index >= 0)
+            told[index] = true;
         const QString catalogue = damagedCatalogue(step);
         if (!catalogue.isEmpty()) {
             printFinding(QStringLiteral("FAIL"),
@@ -82,12 +99,32 @@ int conformFile(const QString &file, const ConformOptions &options, const TypeKe
             from = index;
             continue;
         }
-        printFinding(QStringLiteral("FAIL"), step, outcome.reason(options.timeoutSeconds));
+        // The call into the block that was running names the fault best; the step resumes.
+        // One call that faults in several steps is told once.
+        const QString fault = (outcome.call.isEmpty() ? step : outcome.call) + QStringLiteral(": ")
+                              + outcome.reason(options.timeoutSeconds);
+        if (outcome.call.isEmpty() || !faults.contains(fault)) {
+            faults.append(fault);
+            printFinding(QStringLiteral("FAIL"),
+                         outcome.call.isEmpty() ? step : outcome.call,
+                         outcome.reason(options.timeoutSeconds));
+        }
         // Nothing can be checked without the library and its root instance.
         if (index < 0 || index <= conformStepIndex(QStringLiteral("interface"))
             || index + 1 >= conformStepCount())
             break;
         from = index + 1;
+    }
+    const int missing = finished ? int(told.indexOf(false)) : -1;
+    if (missing >= 0 && missing <= lastStep) {
+        failed = true;
+        printFinding(QStringLiteral("FAIL"),
+                     conformStepName(missing),
+                     QStringLiteral("the child ended well but told nothing of this step and "
+                                    "%1 of %2 steps in all: the plug-in's process ended the "
+                                    "run early, or forged its messages")
+                             .arg(told.mid(0, lastStep + 1).count(false))
+                             .arg(lastStep + 1));
     }
     if (!clash.key.isEmpty()) {
         failed = true;

@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPluginLoader>
 #include <QTranslator>
 
 #include <algorithm>
@@ -86,6 +89,16 @@ QStringList Catalogues::filesIn(const QString &folder)
     return listing.files;
 }
 
+QString Catalogues::sourceLanguage(const QString &pluginFile)
+{
+    // The metadata alone: no code of the plug-in runs. moc gives a -M value as a list.
+    const QJsonValue value
+            = QPluginLoader(pluginFile).metaData().value(QLatin1String("FbdSourceLanguage"));
+    const QString language = value.isArray() ? value.toArray().at(0).toString() : value.toString();
+    return QLocale(language).language() == QLocale::C || language.isEmpty() ? QStringLiteral("zh")
+                                                                            : language;
+}
+
 QStringList Catalogues::languages(const QString &pluginFile)
 {
     const QString prefix = blockName(pluginFile) + QLatin1Char('_');
@@ -118,17 +131,22 @@ bool Catalogues::install(const QString &language,
         return false;
     }
 
-    // Chinese is the blocks' source language: it needs no catalogue, and Qt's own would
+    // A block's source language needs no catalogue. Where it is every block's, Qt's own would
     // translate Qt's texts around an untranslated tool.
-    const bool source = locale.language() == QLocale::Chinese;
+    bool source = !pluginFiles.isEmpty() || locale.language() == QLocale::Chinese;
     bool found = false;
     QStringList searched;
     for (const QString &file : pluginFiles) {
         const QStringList where = folders(file);
-        if (load(locale, blockName(file), where)) {
+        const bool itsSource = QLocale(sourceLanguage(file)).language() == locale.language();
+        source = source && itsSource;
+        if (itsSource) {
+            found = true;
+            load(locale, blockName(file), where);
+        } else if (load(locale, blockName(file), where)) {
             found = true;
         } else {
-            if (missing && !source)
+            if (missing)
                 missing->append(QDir::toNativeSeparators(file));
             for (const QString &folder : where) {
                 if (!searched.contains(folder))

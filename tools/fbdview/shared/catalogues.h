@@ -29,12 +29,16 @@ public:
     // was, so that many blocks with catalogues in one folder cost one listing, and none a search by
     // name.
     static QStringList filesIn(const QString &folder);
+    // The language of a plug-in's source texts, which shows them as written: what its
+    // metadata names as FbdSourceLanguage (fbd_add_block's SOURCE_LANGUAGE), else zh.
+    static QString sourceLanguage(const QString &pluginFile);
     // The languages that catalogues of the plug-in are found for, such as "en".
     static QStringList languages(const QString &pluginFile);
 
-    // Installs the catalogue of each plug-in for language, fbdview's own (with own) and, except for
-    // Chinese, the source language of the blocks, also Qt's. Fails for a language that is
-    // not one, or that no block has a catalogue for; plug-ins without one go to missing.
+    // Installs the catalogue of each plug-in for language, fbdview's own (with own) and, unless
+    // it is the source language of every block, also Qt's. Fails for a language that is not
+    // one, or that no block has a catalogue for, or its texts in; plug-ins without one go to
+    // missing, but those whose source language it is.
     // fbdview's own catalogue only comes with own: every text a block translates looks in
     // each catalogue installed, and only the Markdown pages have texts of fbdview's.
     bool install(const QString &language,

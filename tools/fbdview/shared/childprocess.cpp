@@ -23,6 +23,7 @@ namespace {
 // last one and carries the exit code.
 const QByteArray kBegin = QByteArrayLiteral("begin");
 const QByteArray kUntimed = QByteArrayLiteral("untimed");
+const QByteArray kCall = QByteArrayLiteral("call");
 const QByteArray kFinish = QByteArrayLiteral("finish");
 const QByteArray kOut = QByteArrayLiteral("out");
 const QByteArray kFile = QByteArrayLiteral("file");
@@ -159,6 +160,12 @@ void ChildChannel::begin(const QString &step)
 void ChildChannel::beginUntimed(const QString &step)
 {
     send(kUntimed, step);
+}
+
+void ChildChannel::calling(const QString &call)
+{
+    if (g_channel)
+        g_channel->send(kCall, call);
 }
 
 void ChildChannel::send(const QByteArray &kind, const QByteArray &payload)
@@ -325,14 +332,19 @@ void ChildProcessPrivate::read()
     while (forced == ChildOutcome::Finished && reader.next(&frame)) {
         if (frame.kind == kBegin) {
             outcome.step = QString::fromUtf8(frame.payload);
+            outcome.call.clear();
             restartDeadline();
         } else if (frame.kind == kUntimed) {
             outcome.step = QString::fromUtf8(frame.payload);
+            outcome.call.clear();
             deadline.stop();
+        } else if (frame.kind == kCall) {
+            outcome.call = QString::fromUtf8(frame.payload);
         } else if (frame.kind == kFinish) {
             finished = true;
             outcome.result = frame.payload.toInt();
             outcome.step = QStringLiteral("exit");
+            outcome.call.clear();
             restartDeadline();
         } else if (!handler(frame)) {
             stop(ChildOutcome::Stopped);

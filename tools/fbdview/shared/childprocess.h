@@ -59,6 +59,9 @@ public:
     void begin(const QString &step);
     // The same for a step without a deadline: one that waits for a user or for input.
     void beginUntimed(const QString &step);
+    // Names the call into plug-in code that runs from now on within the step, so that a
+    // crash or a hang in it names the call; the empty name ends it. Nothing without a channel.
+    static void calling(const QString &call);
     // One message for the parent.
     void send(const QByteArray &kind, const QByteArray &payload);
     void send(const QByteArray &kind, const QString &text) { send(kind, text.toUtf8()); }
@@ -75,6 +78,16 @@ private:
 
     int m_fd = -1;
     QByteArray m_out;
+};
+
+// A call into plug-in code, named for as long as it runs.
+class PluginCall
+{
+public:
+    explicit PluginCall(const QString &call) { ChildChannel::calling(call); }
+    ~PluginCall() { ChildChannel::calling(QString()); }
+    PluginCall(const PluginCall &) = delete;
+    PluginCall &operator=(const PluginCall &) = delete;
 };
 
 struct ChildOutcome
@@ -102,6 +115,8 @@ struct ChildOutcome
     int result = ExitOk;
     // The step that was running when the child ended; "exit" after finish().
     QString step;
+    // The call into plug-in code that was running then, if the step named one.
+    QString call;
 
     bool ok() const { return kind == Finished; }
     // What happened, for a message: "crashed (segmentation fault)", "called exit(0)", ...

@@ -68,7 +68,9 @@ void setUpParser(QCommandLineParser *parser)
              QStringLiteral("The type key of the block, when several are found."),
              QStringLiteral("KEY")},
             {QStringLiteral("lang"),
-             QStringLiteral("The language of the texts: zh (the source texts, default) or en."),
+             QStringLiteral("The language of the texts, such as zh (default) or en. A block's "
+                            "source language (zh unless fbd_add_block was given "
+                            "SOURCE_LANGUAGE) shows its texts as written, without a catalogue."),
              QStringLiteral("LANG"),
              QStringLiteral("zh")},
             {QStringLiteral("format"),

@@ -28,6 +28,11 @@ int conformStepCount()
     return steps().size();
 }
 
+QString conformStepName(int index)
+{
+    return steps().value(index);
+}
+
 QString catalogueStep(const QString &step, const QString &catalogue)
 {
     return step + kCatalogueStep + catalogue;

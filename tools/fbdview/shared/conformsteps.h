@@ -16,9 +16,11 @@ inline constexpr const char *kConformChecks[] = {
         "ports",
         "instances",
         "rewrite",
+        "order",
         "refusals",
         "blockIcon",
         "checkParams",
+        "editing",
         "catalogues",
 };
 
@@ -27,6 +29,8 @@ inline constexpr const char *kConformChecks[] = {
 // that of the step.
 int conformStepIndex(const QString &step);
 int conformStepCount();
+// The name of the step at index.
+QString conformStepName(int index);
 // The step of a catalogue looked up in step.
 QString catalogueStep(const QString &step, const QString &catalogue);
 // The catalogue of such a step, or empty.

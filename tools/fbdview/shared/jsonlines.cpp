@@ -162,7 +162,7 @@ const Key *repeatedKey(QVarLengthArray<Key, 16> &keys, qsizetype from)
 }
 } // namespace
 
-bool findDuplicateKey(const QByteArray &json, QString *key)
+bool findDuplicateKey(const QByteArray &json, QString *key, QStringList *order)
 {
     // The keys of every open object, each object's from the index its entry in starts holds.
     QVarLengthArray<Key, 16> keys;
@@ -178,6 +178,10 @@ bool findDuplicateKey(const QByteArray &json, QString *key)
         if (repeated) {
             *key = QString::fromUtf8(repeated->data, int(repeated->size));
             return true;
+        }
+        if (order && starts.size() == 1) {
+            for (qsizetype i = starts.last(); i < keys.size(); ++i)
+                order->append(QString::fromUtf8(keys[i].data, int(keys[i].size)));
         }
         keys.resize(starts.last());
         starts.removeLast();

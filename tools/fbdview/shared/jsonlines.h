@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // JSON Lines as fbdview reads them: lines of bounded length, and the one thing about a line
 // that Qt's JSON reader does not tell.
@@ -53,5 +54,6 @@ private:
 
 // Whether a key appears twice in one object of a JSON text, anywhere in it, as Qt's reader
 // would read the keys; the first such key goes to key. Reads only as much structure as that
-// needs: the text may be invalid JSON.
-bool findDuplicateKey(const QByteArray &json, QString *key);
+// needs: the text may be invalid JSON. When order is given, it gets the keys of an outermost
+// object in the order written, which a QJsonObject does not keep.
+bool findDuplicateKey(const QByteArray &json, QString *key, QStringList *order = nullptr);

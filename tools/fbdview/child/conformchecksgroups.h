@@ -1,0 +1,195 @@
+#pragma once
+
+// What the groups of conform's checks share, and the checks themselves; the table in
+// conformchecks.cpp runs them in order.
+
+#include "blockloader.h"
+#include "cataloguecheck.h"
+#include "childprocess.h"
+#include "finding.h"
+
+#include <cblock.h>
+
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The findings of one file, sent to the parent as they are made, so that a crash later
+// cannot take them along. Steps before the one a run resumes at are done again but not told.
+class Findings
+{
+public:
+    explicit Findings(ChildChannel *channel)
+        : m_channel(channel)
+    {}
+
+    void ok(const QString &check, const QString &reason) { send("ok", check, reason); }
+    void warn(const QString &check, const QString &reason) { send("warn", check, reason); }
+    void fail(const QString &check, const QString &reason)
+    {
+        m_failed = true;
+        send("FAIL", check, reason);
+    }
+    void add(const FindingList &list)
+    {
+        for (const Finding &finding : list) {
+            if (finding.status == Finding::Fail)
+                fail(finding.check, finding.reason);
+            else if (finding.status == Finding::Warn)
+                warn(finding.check, finding.reason);
+            else
+                ok(finding.check, finding.reason);
+        }
+    }
+    bool failed() const { return m_failed; }
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
+private:
+    void send(const char *status, const QString &check, const QString &reason)
+    {
+        if (!m_quiet)
+            m_channel->send(status, check + QLatin1Char('\t') + reason);
+    }
+
+    ChildChannel *m_channel;
+    bool m_failed = false;
+    bool m_quiet = false;
+};
+
+// The block that a check works on: a new one when the class can make one, else the root.
+class TestBlock
+{
+public:
+    TestBlock(CBlock *root, bool canCreate)
+    {
+        if (canCreate) {
+            const PluginCall call(QStringLiteral("%1()").arg(className(root)));
+            m_owned = newBlock(root);
+        }
+        m_block = m_owned ? m_owned.get() : root;
+        if (m_owned)
+            typeKeys().append(m_owned->blockType());
+    }
+    // The type keys of the new blocks since last cleared, as each said when it was made: a
+    // host keeps a block by its type key, however many blocks exist. The texts may be the
+    // plug-in's own, so they are cleared before it unloads.
+    static QStringList &typeKeys()
+    {
+        static QStringList keys;
+        return keys;
+    }
+    ~TestBlock()
+    {
+        if (!m_owned)
+            return;
+        const PluginCall call(QStringLiteral("~%1()").arg(className(m_owned.get())));
+        m_owned.reset();
+    }
+    TestBlock(const TestBlock &) = delete;
+    TestBlock &operator=(const TestBlock &) = delete;
+    CBlock *operator->() const { return m_block; }
+    CBlock *get() const { return m_block; }
+
+private:
+    static QString className(const CBlock *block)
+    {
+        return QString::fromUtf8(block->metaObject()->className());
+    }
+
+    std::unique_ptr<CBlock> m_owned;
+    CBlock *m_block;
+};
+
+// What the child was told of catalogues that brought Qt down in an earlier run.
+struct DamagedCatalogues
+{
+    // Skipped wherever they would be loaded.
+    QStringList paths;
+    // The catalogues step goes on after this one, in the order findCatalogues() gives.
+    QString after;
+};
+
+// What the checks of one run share.
+struct CheckContext
+{
+    CBlock *root;
+    QString file;
+    // Whether the class makes new blocks; learnt by the constructor check.
+    bool canCreate;
+    Findings *findings;
+    const DamagedCatalogues &damaged;
+    // Names the step that runs from now on.
+    std::function<void(const QString &)> begin;
+    // Has seen each text the block asked to translate in this run.
+    const TextRecorder &texts;
+};
+
+QString listOf(const QStringList &items);
+
+// Sees translators installed while no TranslatorWatch::Ours lives: a block that installs its
+// own. Installing one tells the application so with a LanguageChange event.
+class TranslatorWatch : public QObject
+{
+public:
+    TranslatorWatch();
+    ~TranslatorWatch() override;
+
+    // How many were installed or removed since last taken.
+    int take();
+
+    // Marks the translators that conform itself installs and removes, for as long as it lives.
+    class Ours
+    {
+    public:
+        Ours() { ++s_ours; }
+        ~Ours() { --s_ours; }
+        Ours(const Ours &) = delete;
+        Ours &operator=(const Ours &) = delete;
+    };
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static int s_ours;
+    int m_seen = 0;
+};
+
+// The block: how it is made, what it is called, its ports, its icon and its check
+// (conformchecksblock.cpp).
+bool checkConstructor(const QMetaObject *metaObject, Findings *findings);
+void checkNewInstance(CBlock *root, Findings *findings);
+// The median time to make one block; a warn when a host would freeze opening a diagram.
+void checkMakeTime(CBlock *root, Findings *findings);
+void checkNames(CBlock *root,
+                const QString &file,
+                bool canCreate,
+                const DamagedCatalogues &damaged,
+                const std::function<void(const QString &)> &begin,
+                Findings *findings);
+void checkPorts(CBlock *block, Findings *findings);
+void checkIcon(CBlock *block, const QString &file, Findings *findings);
+void checkCheck(CBlock *block, Findings *findings);
+
+// The parameters: what each declares, and how writes behave (conformchecksparameters.cpp).
+void checkParameters(CBlock *block, Findings *findings);
+void checkEditorKinds(CBlock *block, Findings *findings);
+void checkIndependence(CBlock *root, Findings *findings);
+void checkRewrite(CBlock *block, Findings *findings);
+// Writes pairs of parameters in both orders on new blocks; a warn when a set that one order
+// takes gives another result in the other.
+void checkOrder(CBlock *root, Findings *findings);
+// Opens the block's editor and each parameter's, on new blocks, as a user who presses OK
+// without a change and one who cancels: each shows a modal dialog during the call, leaves
+// none open, and changes no parameter but a text into its normal form.
+void checkEditing(CBlock *root, Findings *findings);
+
+// The texts, in the block's catalogues (conformcheckstexts.cpp).
+void checkCatalogues(const QString &file,
+                     const QVector<BlockText> &texts,
+                     const DamagedCatalogues &damaged,
+                     const std::function<void(const QString &)> &begin,
+                     Findings *findings);
