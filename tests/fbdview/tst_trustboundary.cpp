@@ -98,25 +98,24 @@ void TrustBoundaryTest::hostilePlugins_data()
                        + QStringLiteral(
                                "- --plugin \"$HOSTILE/libforgingchannelblock.so\" <\"$LINES\"")
             << 2 << QStringList()
-            << QStringLiteral("the child that checked standard input sent 0 answers; it said it "
-                              "read 1 lines and gave 1 answers");
+            << QStringLiteral("libforgingchannelblock.so: no answer to line 1 of standard input: a "
+                              "worker ended before it answered every line it was handed");
     QTest::newRow("a forged end of the work, one of 4 jobs")
             << batch
                        + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
                                         "\"$HOSTILE/libforgingchannelblock.so\"")
             << 2 << QStringList()
-            << QStringLiteral("levels.jsonl sent 0 answers; it said it read 1 lines and gave 1 "
-                              "answers");
+            << QStringLiteral(": a worker ended before it answered every line it was handed");
     QTest::newRow("exit(0) in checkParams")
             << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$HOSTILE/libexitingcheckblock.so\"")
             << 2 << QStringList()
-            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in describe)");
+            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in checkParams)");
     QTest::newRow("exit(0) in checkParams, in a search")
             << QStringLiteral(
                        "mkdir -p exiting && cp \"$HOSTILE/libexitingcheckblock.so\" exiting/ "
                        "&& FBD_PLUGIN_PATH=exiting \"$FBDVIEW\" check --set Level=1")
             << 2 << QStringList()
-            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in check)");
+            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in checkParams)");
     // What the plug-in prints goes to standard error; the JSON stays whole.
     QTest::newRow("printing to standard output")
             << QStringLiteral("\"$FBDVIEW\" check --format json --set Level=3 "
@@ -524,8 +523,8 @@ void TrustBoundaryTest::helpAndVersion_data()
                               "\"$PLUGIN\" >/dev/null")
             << 0 << QString() << QString();
     QTest::newRow("internal options")
-            << QStringLiteral("\"$FBDVIEW\" check --batch - --range 0:1:1 --plugin \"$PLUGIN\"")
-            << 2 << QString() << QStringLiteral("fbdview: unknown option \"range\"");
+            << QStringLiteral("\"$FBDVIEW\" check --batch - --lines 0 --plugin \"$PLUGIN\"")
+            << 2 << QString() << QStringLiteral("fbdview: unknown option \"lines\"");
 }
 
 void TrustBoundaryTest::helpAndVersion()
