@@ -120,8 +120,7 @@ void TrustBoundaryTest::hostilePlugins_data()
     QTest::newRow("reads the lines handed over")
             << QStringLiteral("seq 20000 | sed 's/.*/{\"Level\":&}/' | FBD_TEST_STEAL=1 ") + batch
                        + QStringLiteral("- --plugin \"$HOSTILE/libreadingblock.so\"")
-            << 2
-            << QStringList{QStringLiteral("{\""), QStringLiteral("*")}
+            << 2 << QStringList{QStringLiteral("{\""), QStringLiteral("*")}
             << QStringLiteral("of standard input: a worker ended before it answered every line "
                               "it was handed");
     QTest::newRow("exit(0) in checkParams")
@@ -320,33 +319,36 @@ void TrustBoundaryTest::deadlines_data()
     const QString batch = QStringLiteral("check --batch - <\"$LINES\"");
     const QString jobs = QStringLiteral("check --batch - --jobs 3 <\"$LINES\"");
     const QString render = QStringLiteral("render --out pictures");
-    QTest::newRow("describe, checkParams")
-            << describe << "checkParams" << "checkParams: did not return within 1 s";
-    QTest::newRow("describe, stopped in checkParams")
-            << describe << "checkParams:stop" << "checkParams: did not return within 1 s";
-    QTest::newRow("describe, a read")
-            << describe << "read" << "a property read: did not return within 1 s";
-    QTest::newRow("describe, blockIcon")
-            << describe << "blockIcon" << "blockIcon: did not return within 1 s";
-    QTest::newRow("describe, destructor")
-            << describe << "destructor" << "the destructor: did not return within 1 s";
-    QTest::newRow("check, a write")
-            << check << "write" << "a property write: did not return within 1 s";
-    QTest::newRow("check, a read") << check << "read" << "a property read: did not return within 1 s";
-    QTest::newRow("check, stopped in checkParams")
-            << check << "checkParams:stop" << "checkParams: did not return within 1 s";
-    QTest::newRow("batch, checkParams")
-            << batch << "checkParams" << "checkParams: did not return within 1 s (at line 1)";
+    QTest::newRow("describe, checkParams") << describe << "checkParams"
+                                           << "checkParams: did not return within 1 s";
+    QTest::newRow("describe, stopped in checkParams") << describe << "checkParams:stop"
+                                                      << "checkParams: did not return within 1 s";
+    QTest::newRow("describe, a read") << describe << "read"
+                                      << "a property read: did not return within 1 s";
+    QTest::newRow("describe, blockIcon") << describe << "blockIcon"
+                                         << "blockIcon: did not return within 1 s";
+    QTest::newRow("describe, destructor") << describe << "destructor"
+                                          << "the destructor: did not return within 1 s";
+    QTest::newRow("check, a write") << check << "write"
+                                    << "a property write: did not return within 1 s";
+    QTest::newRow("check, a read") << check << "read"
+                                   << "a property read: did not return within 1 s";
+    QTest::newRow("check, stopped in checkParams") << check << "checkParams:stop"
+                                                   << "checkParams: did not return within 1 s";
+    QTest::newRow("batch, checkParams") << batch << "checkParams"
+                                        << "checkParams: did not return within 1 s (at line 1)";
     QTest::newRow("batch, stopped in a write")
-            << batch << "write:stop" << "a property write: did not return within 1 s (at line 1)";
-    QTest::newRow("batch, destructor")
-            << batch << "destructor" << "the destructor: did not return within 1 s";
-    QTest::newRow("3 jobs, checkParams")
-            << jobs << "checkParams" << "checkParams: did not return within 1 s (at line";
+            << batch << "write:stop"
+            << "a property write: did not return within 1 s (at line 1)";
+    QTest::newRow("batch, destructor") << batch << "destructor"
+                                       << "the destructor: did not return within 1 s";
+    QTest::newRow("3 jobs, checkParams") << jobs << "checkParams"
+                                         << "checkParams: did not return within 1 s (at line";
     QTest::newRow("3 jobs, stopped in a write")
-            << jobs << "write:stop" << "a property write: did not return within 1 s (at line";
-    QTest::newRow("render, blockIcon")
-            << render << "blockIcon" << "blockIcon: did not return within 1 s";
+            << jobs << "write:stop"
+            << "a property write: did not return within 1 s (at line";
+    QTest::newRow("render, blockIcon") << render << "blockIcon"
+                                       << "blockIcon: did not return within 1 s";
 }
 
 void TrustBoundaryTest::deadlines()
@@ -377,8 +379,8 @@ void TrustBoundaryTest::leftBehind_data()
 
     // What a plug-in starts goes with its child, however the child's work ends.
     QTest::newRow("describe") << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$FORKING\"");
-    QTest::newRow("a batch of 3 jobs")
-            << QStringLiteral("\"$FBDVIEW\" check --batch \"$LINES\" --jobs 3 --plugin \"$FORKING\"");
+    QTest::newRow("a batch of 3 jobs") << QStringLiteral(
+            "\"$FBDVIEW\" check --batch \"$LINES\" --jobs 3 --plugin \"$FORKING\"");
     QTest::newRow("a child that times out")
             << QStringLiteral("FBD_TEST_HANG=checkParams \"$FBDVIEW\" --timeout 1 describe "
                               "--plugin \"$HOSTILE/libstallingblock.so\"; "
@@ -387,19 +389,19 @@ void TrustBoundaryTest::leftBehind_data()
             << QStringLiteral("(while echo '{\"Level\":1}'; do sleep 0.05; done) | \"$FBDVIEW\" "
                               "check --batch - --jobs 2 --plugin \"$FORKING\" >/dev/null & "
                               "sleep 2; kill -TERM $!; wait $!");
-    QTest::newRow("SIGINT to fbdview mid-batch")
-            << QStringLiteral("(while echo '{\"Level\":1}'; do sleep 0.05; done) | env "
-                              "--default-signal=INT \"$FBDVIEW\" check --batch - --plugin \"$FORKING\" "
-                              ">/dev/null & sleep 2; kill -INT $!; wait $!");
+    QTest::newRow("SIGINT to fbdview mid-batch") << QStringLiteral(
+            "(while echo '{\"Level\":1}'; do sleep 0.05; done) | env "
+            "--default-signal=INT \"$FBDVIEW\" check --batch - --plugin \"$FORKING\" "
+            ">/dev/null & sleep 2; kill -INT $!; wait $!");
 }
 
 void TrustBoundaryTest::leftBehind()
 {
     QFETCH(QString, script);
 
-    const QString log = m_scratch.filePath(QStringLiteral("forks-")
-                                           + QString::number(qHash(QString::fromLatin1(
-                                                   QTest::currentDataTag()))));
+    const QString log = m_scratch.filePath(
+            QStringLiteral("forks-")
+            + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
     QFile::remove(log);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FBD_TEST_FORK_LOG"), log);
@@ -420,7 +422,8 @@ void TrustBoundaryTest::leftBehind()
         }
         if (alive.isEmpty())
             break;
-        QVERIFY2(i < 99, qPrintable(QStringLiteral("still running: ") + alive.join(QLatin1Char(' '))));
+        QVERIFY2(i < 99,
+                 qPrintable(QStringLiteral("still running: ") + alive.join(QLatin1Char(' '))));
         QThread::msleep(50);
     }
 }
@@ -492,8 +495,8 @@ void TrustBoundaryTest::boundedInput()
     const auto entries = descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         const QString target = entry.symLinkTarget();
-        if (!target.startsWith(QLatin1String("/dev/")) && !target.startsWith(QLatin1String("/proc/"))
-            && target.startsWith(QLatin1Char('/')))
+        if (!target.startsWith(QLatin1String("/dev/"))
+            && !target.startsWith(QLatin1String("/proc/")) && target.startsWith(QLatin1Char('/')))
             files.append(target);
     }
     QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
@@ -502,7 +505,11 @@ void TrustBoundaryTest::boundedInput()
     QCOMPARE(files, QStringList());
     const int at = text.indexOf("VmHWM:");
     QVERIFY(at >= 0);
-    const qint64 peakKiB = text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ').value(0).toLongLong();
+    const qint64 peakKiB = text.mid(at + 6, text.indexOf('\n', at) - at - 6)
+                                   .trimmed()
+                                   .split(' ')
+                                   .value(0)
+                                   .toLongLong();
     QVERIFY2(peakKiB > 0 && peakKiB < 64 * 1024, qPrintable(QString::number(peakKiB)));
 }
 
@@ -781,8 +788,8 @@ void TrustBoundaryTest::helpAndVersion_data()
                               "\"$PLUGIN\" >/dev/null")
             << 0 << QString() << QString();
     QTest::newRow("internal options")
-            << QStringLiteral("\"$FBDVIEW\" check --batch - --lines 0 --plugin \"$PLUGIN\"")
-            << 2 << QString() << QStringLiteral("fbdview: unknown option \"lines\"");
+            << QStringLiteral("\"$FBDVIEW\" check --batch - --lines 0 --plugin \"$PLUGIN\"") << 2
+            << QString() << QStringLiteral("fbdview: unknown option \"lines\"");
 }
 
 void TrustBoundaryTest::helpAndVersion()

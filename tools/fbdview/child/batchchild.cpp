@@ -12,9 +12,7 @@
 #include <QCommandLineParser>
 
 namespace {
-int checkLines(const LoadedPlugin &plugin,
-               const QCommandLineParser &parser,
-               ChildChannel *channel)
+int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, ChildChannel *channel)
 {
     const qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
     bool isNumber = false;
@@ -23,11 +21,13 @@ int checkLines(const LoadedPlugin &plugin,
         printError(QStringLiteral("check --batch: no lines were handed over"));
         return ExitUsage;
     }
-    watchCall(NewInstanceCall);
-    const bool made = bool(makeBlock(plugin));
-    watchCall(NoCall);
-    if (!made)
+    // A block before any line, so that a class that makes none is told once.
+    ChildChannel::beginStep(QStringLiteral("newInstance"));
+    std::unique_ptr<CBlock> first = makeBlock(plugin);
+    if (!first)
         return ExitUsage;
+    ChildChannel::beginStep(QStringLiteral("the destructor"));
+    first.reset();
 
     BatchChecker checker(plugin);
     // One byte more for the tag before each line.

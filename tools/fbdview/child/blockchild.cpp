@@ -9,7 +9,6 @@
 #include <QCommandLineParser>
 #include <QPluginLoader>
 
-
 int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work)
 {
     ChildChannel channel;

@@ -84,8 +84,9 @@ int checkLines(const QCommandLineParser &parser,
         Worker &worker = workers[size_t(index)];
         QByteArray &out = handout.outgoing(index);
         while (worker.pipe >= 0 && worker.written < out.size()) {
-            const ssize_t wrote = ::write(
-                    worker.pipe, out.constData() + worker.written, size_t(out.size() - worker.written));
+            const ssize_t wrote = ::write(worker.pipe,
+                                          out.constData() + worker.written,
+                                          size_t(out.size() - worker.written));
             if (wrote > 0) {
                 worker.written += int(wrote);
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -133,8 +134,8 @@ int checkLines(const QCommandLineParser &parser,
         Worker &worker = workers[size_t(i)];
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
-            printError(QStringLiteral("cannot make a pipe for a worker: %1")
-                               .arg(systemError(errno)));
+            printError(
+                    QStringLiteral("cannot make a pipe for a worker: %1").arg(systemError(errno)));
             return ExitUsage;
         }
         worker.pipe = ends[1];
@@ -209,7 +210,10 @@ int checkLines(const QCommandLineParser &parser,
     if (result == ExitUsage)
         return ExitUsage;
     if (const qint64 line = handout.firstUnanswered()) {
-        printError(QStringLiteral("%1: no answer to line %2 of %3").arg(plugin.file).arg(line).arg(name));
+        printError(QStringLiteral("%1: no answer to line %2 of %3")
+                           .arg(plugin.file)
+                           .arg(line)
+                           .arg(name));
         return ExitUsage;
     }
     return result;

@@ -131,7 +131,8 @@ int BlockChild::result()
                                   ? QStringLiteral("as its process ended")
                           : outcome.step.isEmpty() ? QStringLiteral("before loading")
                                                    : QStringLiteral("in ") + outcome.step;
-    printError(QStringLiteral("%1: %2 (%3%4)").arg(m_plugin.file, outcome.reason(timeout), where, atLine));
+    printError(QStringLiteral("%1: %2 (%3%4)")
+                       .arg(m_plugin.file, outcome.reason(timeout), where, atLine));
     return ExitUsage;
 }
 

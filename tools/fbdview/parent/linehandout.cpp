@@ -165,8 +165,7 @@ bool LineHandout::answer(int workerIndex, const QByteArray &bytes)
             return false;
         const char *q = p;
         while (needed > 0 && q < end) {
-            const auto *newline
-                    = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)));
+            const auto *newline = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)));
             if (!newline) {
                 q = end;
                 break;
