@@ -92,7 +92,7 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}
-            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in check at line 3500)");
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at line 3500)");
     QTest::newRow("exit(0) in a setter, one of 4 jobs")
             << batch
                        + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
@@ -100,7 +100,7 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}
-            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in check at line 3500)");
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at line 3500)");
     // A plug-in can forge its child's messages; what it cannot forge is the count of what
     // got out.
     QTest::newRow("a forged end of the work")

@@ -127,7 +127,10 @@ int BlockChild::result()
                                 line > 0 ? QStringLiteral(" (at line %1)").arg(line) : QString()));
         return ExitUsage;
     }
-    const QString where = outcome.step == QLatin1String("exit")
+    // A call that a batch child marked names where it ended better than its step.
+    const int call = outcome.step == QLatin1String("exit") ? NoCall : m_child->watchedCall();
+    const QString where = call != NoCall ? QStringLiteral("in ") + pluginCallName(call)
+                          : outcome.step == QLatin1String("exit")
                                   ? QStringLiteral("as its process ended")
                           : outcome.step.isEmpty() ? QStringLiteral("before loading")
                                                    : QStringLiteral("in ") + outcome.step;

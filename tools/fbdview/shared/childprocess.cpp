@@ -587,6 +587,11 @@ qint64 ChildProcess::watchedLine() const
     return d->watch ? d->watch->line : 0;
 }
 
+int ChildProcess::watchedCall() const
+{
+    return d->watch ? d->watch->call : NoCall;
+}
+
 void ChildProcess::setEndHandler(std::function<void()> handler)
 {
     d->onEnd = std::move(handler);

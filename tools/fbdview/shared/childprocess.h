@@ -178,8 +178,10 @@ public:
     void handOver(int fd);
     // The child's watch page (see ChildWatch), handed over as handOver() does.
     void setWatch(int fd);
-    // What the page says the child was at, once it has ended.
+    // What the page says the child was at, once it has ended: the line, and the call
+    // (a PluginCall).
     qint64 watchedLine() const;
+    int watchedCall() const;
     // Called once the child has ended, with its outcome.
     void setEndHandler(std::function<void()> handler);
     // Ends the child and all that it started, as one that the parent could not use.

@@ -32,8 +32,9 @@ search, and is exit status 2 for the other commands, with one line naming the ca
 ended with all that the plug-in started when its work ends.
 
 Exit status: 0 when all is well; 1 for refused values, failed checks, FAIL findings (and
-warn findings with --strict), or a block plug-in that list could not use; 2 for usage, loading and output errors, and when no
-usable block is left for what was asked.)";
+warn findings with --strict), or a block plug-in that list could not use; 2 for usage,
+loading and output errors, for a child that crashed, exited or hung, for a batch line left
+without an answer, and when no usable block is left for what was asked.)";
 } // namespace
 
 // What fbdview tells its children, and nobody else may: the pipe a worker reads its lines
