@@ -7,6 +7,8 @@
 #                                           its identifier (what the boundary may cost: a process)
 #   list                                  / a bare QCoreApplication program
 #   list of 48 plug-ins, warm and cold    / the same list of one
+# and the peak memory of the largest process of check --batch: 5 M lines with 1 and 8 jobs,
+# and one line of 1 GB through a pipe with 4 (no copy of the input is kept anywhere).
 #   bench/processes.sh [RUNS]             (default 7)
 # With BASELINE=path/to/another/fbdview, check --batch is also timed against that build.
 set -euo pipefail
@@ -98,3 +100,17 @@ compare "warm list, 48 plug-ins / 1" "flat" \
 compare "cold list, 48 plug-ins / 1" "< 12 on 8 or more cores" \
     "FBD_PLUGIN_PATH=$work/many FBD_PROBE_CACHE= $bin list" \
     "FBD_PLUGIN_PATH=$work/one FBD_PROBE_CACHE= $bin list"
+
+peak() { # label, command line -> the largest resident size of one of its processes
+    local kib
+    /usr/bin/time -o "$work/peak" -f '%M' sh -c "$2" >/dev/null 2>&1 || true
+    kib=$(tail -1 "$work/peak")
+    printf '%-46s %5s MiB\n' "$1" "$(( kib / 1024 ))"
+}
+echo "peak memory of the largest process"
+for jobs in 1 8; do
+    peak "check --batch, 5 M lines, --jobs $jobs" \
+        "yes '{\"DelayTime\":5}' | head -n 5000000 | $bin check --batch - --jobs $jobs --plugin $plugin"
+done
+peak "check --batch, a 1 GB line, --jobs 4" \
+    "head -c 1G /dev/zero | $bin check --batch - --jobs 4 --plugin $plugin"

@@ -175,6 +175,7 @@ bool LineHandout::answer(int workerIndex, const QByteArray &bytes)
             ++target.answered;
         }
         target.answers.append(p, int(q - p));
+        worker.held += q - p;
         p = q;
         if (target.answered == target.handed && !target.open)
             worker.pending.pop_front();
@@ -189,6 +190,7 @@ void LineHandout::advance()
         Run &head = m_runs.front();
         // The first run's answers go out as they come.
         m_ready += head.answers;
+        m_workers[size_t(head.worker)].held -= head.answers.size();
         head.answers.clear();
         if (head.open || head.answered < head.handed)
             return;

@@ -10,10 +10,11 @@
 // kLineTag), in runs of a few lines so that every worker has some, and takes the workers'
 // answers back, one line for each line handed out, printed in input order.
 //
-// What it holds is bounded: a worker is handed no more lines while the answers to
-// kHeldBytes of its lines are not yet printed (past the end of the input read at once), and a
-// line longer than the limit is passed over, never kept; so at most workers x kHeldBytes of
-// lines and their answers, and one line up to the limit.
+// What it holds is bounded: a worker is handed no more lines while its lines not yet printed,
+// and the answers to them that wait for those of lines before, come to kHeldBytes (past that
+// by at most what was read at once), and a line longer than the limit is passed over, never
+// kept. So it holds, for each worker, kHeldBytes and the answers to the lines among them, and
+// one line up to the limit.
 class LineHandout
 {
 public:
