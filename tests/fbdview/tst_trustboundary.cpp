@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 // The process that owns fbdview's output, its files and its exit status runs no plug-in
 // code: whatever a plug-in does in the child that runs it, fbdview tells the truth.
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void leftBehind_data();
     void leftBehind();
     void jobsBound();
+    void concurrentColdRuns();
     void boundedInput();
     void forgedTexts();
     void endedFromOutside_data();
@@ -92,7 +95,8 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}
-            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at line 3500)");
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at "
+                              "line 3500)");
     QTest::newRow("exit(0) in a setter, one of 4 jobs")
             << batch
                        + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
@@ -100,7 +104,8 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}
-            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at line 3500)");
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at "
+                              "line 3500)");
     // A plug-in can forge its child's messages; what it cannot forge is the count of what
     // got out.
     QTest::newRow("a forged end of the work")
@@ -123,6 +128,15 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2 << QStringList{QStringLiteral("{\""), QStringLiteral("*")}
             << QStringLiteral("of standard input: a worker ended before it answered every line "
                               "it was handed");
+    // Without its channel the child cannot tell that it finished.
+    QTest::newRow("closes the descriptors it was given")
+            << QStringLiteral("FBD_TEST_CLOSE=1 ") + batch
+                       + QStringLiteral(
+                               "\"$LINES\" --jobs 2 --plugin \"$HOSTILE/libreadingblock.so\"")
+            << 2
+            << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
+                           QStringLiteral("*")}
+            << QStringLiteral("libreadingblock.so: called exit(2) (in check at line ");
     QTest::newRow("exit(0) in checkParams")
             << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$HOSTILE/libexitingcheckblock.so\"")
             << 2 << QStringList()
@@ -217,7 +231,7 @@ void TrustBoundaryTest::hostilePlugins()
         QVERIFY2(errors.isEmpty(), run.err.constData());
     } else {
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().endsWith(error), qPrintable(errors.first()));
+        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
     }
 }
 
@@ -468,6 +482,37 @@ void TrustBoundaryTest::jobsBound()
     QVERIFY(most >= 1);
 }
 
+void TrustBoundaryTest::concurrentColdRuns()
+{
+    // 16 runs at once, each with nothing cached, share one cache file: each finds the block,
+    // and the file stays whole.
+    const QString cache = m_scratch.filePath(QStringLiteral("concurrent.json"));
+    QFile::remove(cache);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), cache);
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
+                       QFileInfo(QStringLiteral(ALARMDELAY_PLUGIN_PATH)).absolutePath());
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 16; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(environment);
+        runs.back()->start(
+                QStringLiteral(FBDVIEW_PATH),
+                {QStringLiteral("describe"), QStringLiteral("--format"), QStringLiteral("json")});
+    }
+    for (const auto &run : runs) {
+        QVERIFY(run->waitForFinished(60000));
+        QCOMPARE(run->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run->exitCode(), 0);
+        QCOMPARE(QJsonDocument::fromJson(run->readAllStandardOutput())[QStringLiteral("type")]
+                         .toString(),
+                 QStringLiteral("alarmdelay"));
+    }
+    QFile file(cache);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
+}
+
 void TrustBoundaryTest::boundedInput()
 {
     // An endless input is read as it comes, kept nowhere on disk, with memory bounded.
@@ -557,6 +602,7 @@ void TrustBoundaryTest::endedFromOutside_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
 }
 
 void TrustBoundaryTest::endedFromOutside()

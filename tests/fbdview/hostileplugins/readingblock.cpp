@@ -8,7 +8,7 @@
 
 // Reads all of its standard input while it loads and leaves it at its end, as a block that
 // asks its user something might; with FBD_TEST_STEAL set, the write of 1000 also reads what
-// waits in every descriptor above the standard ones.
+// waits in every descriptor above the standard ones, and with FBD_TEST_CLOSE, closes them.
 class ReadingBlock : public SampleBlock
 {
     Q_OBJECT
@@ -32,6 +32,10 @@ public:
     void setLevel(int level)
     {
         SampleBlock::setLevel(level);
+        if (level == 1000 && !qEnvironmentVariableIsEmpty("FBD_TEST_CLOSE")) {
+            for (int fd = 3; fd < 64; ++fd)
+                ::close(fd);
+        }
         if (level != 1000 || qEnvironmentVariableIsEmpty("FBD_TEST_STEAL"))
             return;
         char buffer[4096];
