@@ -755,6 +755,16 @@ void TrustBoundaryTest::staleCache()
     QVERIFY2(run.errorLines().value(0).endsWith(
                      QStringLiteral("the type key is \"dependent\", not \"other\"")),
              run.err.constData());
+
+    // A batch from standard input that meets such an entry runs again on all of its input.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(entries).toJson());
+    file.close();
+    run = runFbdview({QStringLiteral("check"), QStringLiteral("--batch"), QStringLiteral("-")},
+                     "{\"Level\":1}\n{\"Level\":2}\n",
+                     environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines().size(), 2);
 }
 
 void TrustBoundaryTest::cacheFiles_data()

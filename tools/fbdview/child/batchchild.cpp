@@ -28,6 +28,7 @@ int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, Chi
         return ExitUsage;
     ChildChannel::beginStep(QStringLiteral("the destructor"));
     first.reset();
+    channel->send("ready", QByteArray());
 
     BatchChecker checker(plugin);
     // One byte more for the tag before each line.

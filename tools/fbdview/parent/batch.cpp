@@ -128,6 +128,10 @@ int checkLines(const QCommandLineParser &parser,
             input.setEnabled(false);
     };
     QObject::connect(&input, &QSocketNotifier::activated, &input, readInput);
+    // Nothing of the input is taken before every worker holds the block it was meant to: a
+    // file found changed is probed again and the command run anew, on all of the input.
+    input.setEnabled(false);
+    int loaded = 0;
 
     QVector<ChildProcess *> children;
     for (int i = 0; i < count; ++i) {
@@ -161,9 +165,13 @@ int checkLines(const QCommandLineParser &parser,
                 if (!flushOutput())
                     return false;
             }
-            if (!inputDone && !failed && !handout.full())
+            if (!inputDone && !failed && loaded == count && !handout.full())
                 input.setEnabled(true);
             return true;
+        });
+        worker.child->setReadyHandler([&] {
+            if (++loaded == count && !failed)
+                input.setEnabled(true);
         });
         worker.process = worker.child->prepare();
         worker.process->setEndHandler([&, i] {

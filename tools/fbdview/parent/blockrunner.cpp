@@ -95,6 +95,8 @@ bool BlockChild::take(const Frame &frame)
     }
     if (frame.kind == "stale")
         m_stale = true;
+    else if (frame.kind == "ready" && m_ready)
+        m_ready();
     return true;
 }
 

@@ -41,6 +41,9 @@ public:
             return true;
         });
     }
+    // Called when the child says it is ready for its lines: it loaded the block it was
+    // meant to, and made one.
+    void setReadyHandler(std::function<void()> handler) { m_ready = std::move(handler); }
     // Files the child sends are written into folder, and their names printed.
     void setFolder(const QString &folder) { m_folder = folder; }
 
@@ -61,6 +64,7 @@ private:
     QStringList m_arguments;
     int m_lines = -1;
     std::function<bool(const QByteArray &)> m_sink;
+    std::function<void()> m_ready;
     QString m_folder;
     std::unique_ptr<ChildProcess> m_child;
     bool m_stale = false;
