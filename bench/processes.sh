@@ -9,6 +9,8 @@
 #   list of 200 plug-ins, warm and cold   / the same list of one, in CPU time (user + system of
 #                                           fbdview and all its children), with the CPU time of
 #                                           a cold list for each plug-in
+# and the peak memory of the largest process of check --batch: 5 M lines with 1 and 8 jobs,
+# and one line of 1 GB through a pipe with 4 (no copy of the input is kept anywhere).
 #   bench/processes.sh [RUNS]             (default 7)
 # With BASELINE=path/to/another/fbdview, check --batch is also timed against that build.
 set -euo pipefail
@@ -131,3 +133,17 @@ compare_cpu "cold list, 200 plug-ins / 1, CPU" "report" \
     "FBD_PLUGIN_PATH=$work/one FBD_PROBE_CACHE= $bin list"
 printf '%-46s %8s  (target <= 3)\n' "cold list, CPU ms for each plug-in" \
     "$(awk -v t="$cpu_median" 'BEGIN { printf "%.2f", t / 200 }')"
+
+peak() { # label, command line -> the largest resident size of one of its processes
+    local kib
+    /usr/bin/time -o "$work/peak" -f '%M' sh -c "$2" >/dev/null 2>&1 || true
+    kib=$(tail -1 "$work/peak")
+    printf '%-46s %5s MiB\n' "$1" "$(( kib / 1024 ))"
+}
+echo "peak memory of the largest process"
+for jobs in 1 8; do
+    peak "check --batch, 5 M lines, --jobs $jobs" \
+        "yes '{\"DelayTime\":5}' | head -n 5000000 | $bin check --batch - --jobs $jobs --plugin $plugin"
+done
+peak "check --batch, a 1 GB line, --jobs 4" \
+    "head -c 1G /dev/zero | $bin check --batch - --jobs 4 --plugin $plugin"

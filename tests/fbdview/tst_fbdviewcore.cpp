@@ -4,6 +4,7 @@
 #include "childprocess.h"
 #include "discovery.h"
 #include "jsonlines.h"
+#include "linehandout.h"
 #include "parameterwriter.h"
 #include "probe.h"
 #include "probecache.h"
@@ -23,7 +24,8 @@
 #include <utime.h>
 
 // fbdview's core in this process: the JSON Lines reader, the duplicate-key scan, the child's
-// channel, the probe cache and discovery, each against a table of cases.
+// channel, the batch's hand-out of lines, the probe cache and discovery, each against a
+// table of cases.
 class FbdviewCoreTest : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,12 @@ private Q_SLOTS:
     void lineLimits();
     void frames_data();
     void frames();
+    void handOut_data();
+    void handOut();
+    void answersInOrder_data();
+    void answersInOrder();
+    void unanswered();
+    void handOutBounded();
     void cacheEntries_data();
     void cacheEntries();
     void cachePath_data();
@@ -240,6 +248,177 @@ void FbdviewCoreTest::frames()
             got.append(QStringLiteral("broken"));
         QCOMPARE(got, frames);
     }
+}
+
+namespace {
+// What a worker answers to the lines it was handed: the number of each, a line each.
+QByteArray workerAnswers(const QByteArray &handed)
+{
+    QByteArray answers;
+    qint64 line = 1;
+    const QList<QByteArray> lines = handed.split('\n');
+    for (const QByteArray &tagged : lines) {
+        if (tagged.startsWith('#')) {
+            line = tagged.mid(1).toLongLong();
+        } else if (tagged.startsWith('L') || tagged.startsWith('T')) {
+            answers += QByteArray::number(line++) + '\n';
+        }
+    }
+    return answers;
+}
+} // namespace
+
+void FbdviewCoreTest::handOut_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("runLines");
+    // What each worker is handed, one text each.
+    QTest::addColumn<QList<QByteArray>>("handed");
+
+    using List = QList<QByteArray>;
+    QTest::newRow("one worker") << QByteArray("a\nb\n") << 1 << 16 << List{"La\nLb\n"};
+    QTest::newRow("no last line break") << QByteArray("a\nb") << 1 << 16 << List{"La\nLb\n"};
+    QTest::newRow("blank lines keep their numbers")
+            << QByteArray("a\n\n \t\r\nb\n\n") << 1 << 16 << List{"La\n#4\nLb\n"};
+    QTest::newRow("CRLF stays in the line")
+            << QByteArray("a\r\nb\r\n") << 1 << 16 << List{"La\r\nLb\r\n"};
+    QTest::newRow("NUL bytes and invalid UTF-8") << QByteArray("a\0b\n\xff\xfe\n", 7) << 1 << 16
+                                                 << List{QByteArray("La\0b\nL\xff\xfe\n", 9)};
+    QTest::newRow("at the limit") << QByteArray("12345678\n") << 1 << 16 << List{"L12345678\n"};
+    QTest::newRow("past the limit")
+            << QByteArray("123456789\nb\n123456789") << 1 << 16 << List{"T\nLb\nT\n"};
+    QTest::newRow("runs in turn") << QByteArray("1\n2\n3\n4\n5\n") << 2 << 2
+                                  << List{"L1\nL2\n#5\nL5\n", "#3\nL3\nL4\n"};
+    QTest::newRow("a blank line ends a run")
+            << QByteArray("1\n\n3\n4\n") << 2 << 4 << List{"L1\n", "#3\nL3\nL4\n"};
+    QTest::newRow("more workers than lines")
+            << QByteArray("1\n2\n") << 4 << 1 << List{"L1\n", "#2\nL2\n", "", ""};
+    QTest::newRow("nothing") << QByteArray() << 2 << 16 << List{"", ""};
+    QTest::newRow("only blank lines") << QByteArray("\n\n  \n") << 1 << 16 << List{""};
+}
+
+void FbdviewCoreTest::handOut()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, workers);
+    QFETCH(int, runLines);
+    QFETCH(QList<QByteArray>, handed);
+
+    // Whole, and a byte at a time: where the reads end changes nothing.
+    for (const bool bytewise : {false, true}) {
+        LineHandout handout(workers, 8, runLines);
+        if (bytewise) {
+            for (const char c : qAsConst(input))
+                handout.feed(&c, 1);
+        } else {
+            handout.feed(input.constData(), input.size());
+        }
+        handout.finish();
+        QCOMPARE(handout.lines(),
+                 qint64(input.count('\n') + (input.endsWith('\n') || input.isEmpty() ? 0 : 1)));
+        for (int i = 0; i < workers; ++i)
+            QCOMPARE(handout.outgoing(i), handed.at(i));
+    }
+}
+
+void FbdviewCoreTest::answersInOrder_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("runLines");
+    QTest::addColumn<int>("split");
+
+    // split: the bytes of each answer frame; the workers answer last one first.
+    QTest::newRow("one worker, whole") << 1 << 4096 << 1000000;
+    QTest::newRow("one worker, a byte at a time") << 1 << 4096 << 1;
+    QTest::newRow("3 workers, whole") << 3 << 16 << 1000000;
+    QTest::newRow("3 workers, 5 bytes") << 3 << 16 << 5;
+    QTest::newRow("8 workers, runs of 1, a byte") << 8 << 1 << 1;
+}
+
+void FbdviewCoreTest::answersInOrder()
+{
+    QFETCH(int, workers);
+    QFETCH(int, runLines);
+    QFETCH(int, split);
+
+    QByteArray input;
+    QByteArray expected;
+    for (int line = 1; line <= 500; ++line) {
+        if (line % 7 == 0) {
+            input += "\n";
+            continue;
+        }
+        input += "{\"Level\":" + QByteArray::number(line) + "}\n";
+        expected += QByteArray::number(line) + '\n';
+    }
+    LineHandout handout(workers, 1 << 20, runLines);
+    handout.feed(input.constData(), input.size());
+    handout.finish();
+    QByteArray printed;
+    for (int i = workers - 1; i >= 0; --i) {
+        const QByteArray answers = workerAnswers(handout.outgoing(i));
+        for (int at = 0; at < answers.size(); at += split) {
+            QVERIFY(handout.answer(i, answers.mid(at, split)));
+            printed += handout.takeReady();
+        }
+        QVERIFY(handout.firstUnanswered(i) == 0);
+    }
+    QCOMPARE(printed, expected);
+    QCOMPARE(handout.firstUnanswered(), qint64(0));
+}
+
+void FbdviewCoreTest::unanswered()
+{
+    LineHandout handout(2, 1 << 20, 2);
+    const QByteArray input("1\n2\n3\n4\n5\n6\n");
+    handout.feed(input.constData(), input.size());
+    handout.finish();
+    // The first worker has lines 1, 2, 5 and 6; it answers two and a half.
+    QVERIFY(handout.answer(0, "1\n2\n5"));
+    QCOMPARE(handout.takeReady(), QByteArray("1\n2\n"));
+    QCOMPARE(handout.firstUnanswered(0), qint64(5));
+    QCOMPARE(handout.firstUnanswered(), qint64(3));
+    QVERIFY(handout.answer(1, "3\n4\n"));
+    QCOMPARE(handout.takeReady(), QByteArray("3\n4\n5"));
+    QCOMPARE(handout.firstUnanswered(), qint64(5));
+    // More answers than lines handed out are refused.
+    QVERIFY(!handout.answer(1, "7\n"));
+    QVERIFY(handout.answer(0, "\n6\n"));
+    QVERIFY(!handout.answer(0, "x"));
+    QCOMPARE(handout.firstUnanswered(), qint64(0));
+}
+
+void FbdviewCoreTest::handOutBounded()
+{
+    // Nobody answers: the workers fill up, and then the input is not read on.
+    LineHandout handout(3, 1 << 20, 16);
+    const QByteArray chunk = QByteArray("{\"Level\":1}\n").repeated(5000);
+    int fed = 0;
+    while (!handout.full() && fed < 1000) {
+        handout.feed(chunk.constData(), chunk.size());
+        ++fed;
+    }
+    QVERIFY(handout.full());
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(handout.outgoing(i).size() >= LineHandout::kHeldBytes);
+        QVERIFY(handout.outgoing(i).size() <= LineHandout::kHeldBytes + chunk.size());
+    }
+    // Answers that wait for those of the line before stay held; once printed, they are not.
+    QVERIFY(handout.answer(2, workerAnswers(handout.outgoing(2))));
+    QVERIFY(handout.full());
+    QVERIFY(handout.takeReady().isEmpty());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(handout.answer(i, workerAnswers(handout.outgoing(i))));
+    QVERIFY(!handout.full());
+    QVERIFY(!handout.takeReady().isEmpty());
+    // A line past the limit is passed over, not held.
+    LineHandout endless(1, 1 << 20, 16);
+    const QByteArray zeros(1 << 20, '\0');
+    for (int i = 0; i < 64; ++i)
+        endless.feed(zeros.constData(), zeros.size());
+    endless.finish();
+    QCOMPARE(endless.outgoing(0), QByteArray("T\n"));
 }
 
 void FbdviewCoreTest::cacheEntries_data()

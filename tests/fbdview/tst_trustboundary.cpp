@@ -8,7 +8,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <memory>
+#include <vector>
 
 // The process that owns fbdview's output, its files and its exit status runs no plug-in
 // code: whatever a plug-in does in the child that runs it, fbdview tells the truth.
@@ -22,6 +26,15 @@ private Q_SLOTS:
     void hostilePlugins();
     void batchInput_data();
     void batchInput();
+    void batchJobs_data();
+    void batchJobs();
+    void deadlines_data();
+    void deadlines();
+    void leftBehind_data();
+    void leftBehind();
+    void jobsBound();
+    void concurrentColdRuns();
+    void boundedInput();
     void forgedTexts();
     void endedFromOutside_data();
     void endedFromOutside();
@@ -82,7 +95,8 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}
-            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in check at line 3500)");
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at "
+                              "line 3500)");
     QTest::newRow("exit(0) in a setter, one of 4 jobs")
             << batch
                        + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
@@ -90,7 +104,8 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}
-            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in check at line 3500)");
+            << QStringLiteral("libexitingsetterblock.so: called exit(0) (in a property write at "
+                              "line 3500)");
     // A plug-in can forge its child's messages; what it cannot forge is the count of what
     // got out.
     QTest::newRow("a forged end of the work")
@@ -98,25 +113,40 @@ void TrustBoundaryTest::hostilePlugins_data()
                        + QStringLiteral(
                                "- --plugin \"$HOSTILE/libforgingchannelblock.so\" <\"$LINES\"")
             << 2 << QStringList()
-            << QStringLiteral("the child that checked standard input sent 0 answers; it said it "
-                              "read 1 lines and gave 1 answers");
+            << QStringLiteral("libforgingchannelblock.so: no answer to line 1 of standard input: a "
+                              "worker ended before it answered every line it was handed");
     QTest::newRow("a forged end of the work, one of 4 jobs")
             << batch
                        + QStringLiteral("\"$LINES\" --jobs 4 --plugin "
                                         "\"$HOSTILE/libforgingchannelblock.so\"")
             << 2 << QStringList()
-            << QStringLiteral("levels.jsonl sent 0 answers; it said it read 1 lines and gave 1 "
-                              "answers");
+            << QStringLiteral(": a worker ended before it answered every line it was handed");
+    // A plug-in that reads the lines handed to its worker takes them from its own answers.
+    QTest::newRow("reads the lines handed over")
+            << QStringLiteral("seq 20000 | sed 's/.*/{\"Level\":&}/' | FBD_TEST_STEAL=1 ") + batch
+                       + QStringLiteral("- --plugin \"$HOSTILE/libreadingblock.so\"")
+            << 2 << QStringList{QStringLiteral("{\""), QStringLiteral("*")}
+            << QStringLiteral("of standard input: a worker ended before it answered every line "
+                              "it was handed");
+    // Without its channel the child cannot tell that it finished.
+    QTest::newRow("closes the descriptors it was given")
+            << QStringLiteral("FBD_TEST_CLOSE=1 ") + batch
+                       + QStringLiteral(
+                               "\"$LINES\" --jobs 2 --plugin \"$HOSTILE/libreadingblock.so\"")
+            << 2
+            << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
+                           QStringLiteral("*")}
+            << QStringLiteral("libreadingblock.so: called exit(2) (in check at line ");
     QTest::newRow("exit(0) in checkParams")
             << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$HOSTILE/libexitingcheckblock.so\"")
             << 2 << QStringList()
-            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in describe)");
+            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in checkParams)");
     QTest::newRow("exit(0) in checkParams, in a search")
             << QStringLiteral(
                        "mkdir -p exiting && cp \"$HOSTILE/libexitingcheckblock.so\" exiting/ "
                        "&& FBD_PLUGIN_PATH=exiting \"$FBDVIEW\" check --set Level=1")
             << 2 << QStringList()
-            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in check)");
+            << QStringLiteral("libexitingcheckblock.so: called exit(0) (in checkParams)");
     // What the plug-in prints goes to standard error; the JSON stays whole.
     QTest::newRow("printing to standard output")
             << QStringLiteral("\"$FBDVIEW\" check --format json --set Level=3 "
@@ -191,7 +221,7 @@ void TrustBoundaryTest::hostilePlugins()
         for (int i = 0; i < lines.size(); ++i)
             QCOMPARE(QJsonDocument::fromJson(lines.at(i).toUtf8())[QStringLiteral("line")].toInt(),
                      i + 1);
-        QVERIFY(lines.size() < 3500);
+        QVERIFY(lines.size() < 20000);
         // One child, which ended by exit(): every answer it made got out first.
         if (QByteArray(QTest::currentDataTag()).endsWith("mid-batch"))
             QCOMPARE(lines.size(), 3499);
@@ -201,7 +231,7 @@ void TrustBoundaryTest::hostilePlugins()
         QVERIFY2(errors.isEmpty(), run.err.constData());
     } else {
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().endsWith(error), qPrintable(errors.first()));
+        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
     }
 }
 
@@ -249,6 +279,285 @@ void TrustBoundaryTest::batchInput()
     }
 }
 
+void TrustBoundaryTest::batchJobs_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("answers");
+
+    // %1 is the check command; every job count gives what one job gives, and answers (-1:
+    // some) lines.
+    QTest::newRow("a /proc file, whose size reads 0")
+            << QStringLiteral("%1 /proc/self/mountinfo") << -1;
+    QTest::newRow("standard input read from before")
+            << QStringLiteral("{ read -r first; %1 -; } <\"$LINES\"") << 3999;
+    QTest::newRow("a plug-in that reads its standard input while it loads")
+            << QStringLiteral("%1 - --plugin \"$HOSTILE/libreadingblock.so\" <\"$LINES\"") << 4000;
+}
+
+void TrustBoundaryTest::batchJobs()
+{
+    QFETCH(QString, script);
+    QFETCH(int, answers);
+
+    FbdviewRun one;
+    for (const char *jobs : {"1", "3", "8"}) {
+        const QString check
+                = QStringLiteral("\"$FBDVIEW\" check --plugin \"$PLUGIN\" --jobs %1 --batch")
+                          .arg(QLatin1String(jobs));
+        const FbdviewRun run = runScript(script.arg(check), m_scratch.path(), m_lines);
+        QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.err.constData());
+        if (qstrcmp(jobs, "1") == 0) {
+            one = run;
+            QVERIFY(!run.outLines().isEmpty());
+            if (answers >= 0)
+                QCOMPARE(run.outLines().size(), answers);
+            QVERIFY2(run.outLines().constFirst().contains(QLatin1String("\"line\":1,")),
+                     run.out.left(200).constData());
+            continue;
+        }
+        QCOMPARE(run.exitCode, one.exitCode);
+        QVERIFY2(run.out == one.out, jobs);
+    }
+}
+
+void TrustBoundaryTest::deadlines_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("hang");
+    QTest::addColumn<QString>("error");
+
+    // Every call into a plug-in, after loading too, has --timeout: exit 2 and one line
+    // naming the call.
+    const QString describe = QStringLiteral("describe");
+    const QString check = QStringLiteral("check --set Level=2");
+    const QString batch = QStringLiteral("check --batch - <\"$LINES\"");
+    const QString jobs = QStringLiteral("check --batch - --jobs 3 <\"$LINES\"");
+    const QString render = QStringLiteral("render --out pictures");
+    QTest::newRow("describe, checkParams") << describe << "checkParams"
+                                           << "checkParams: did not return within 1 s";
+    QTest::newRow("describe, stopped in checkParams") << describe << "checkParams:stop"
+                                                      << "checkParams: did not return within 1 s";
+    QTest::newRow("describe, a read") << describe << "read"
+                                      << "a property read: did not return within 1 s";
+    QTest::newRow("describe, blockIcon") << describe << "blockIcon"
+                                         << "blockIcon: did not return within 1 s";
+    QTest::newRow("describe, destructor") << describe << "destructor"
+                                          << "the destructor: did not return within 1 s";
+    QTest::newRow("check, a write") << check << "write"
+                                    << "a property write: did not return within 1 s";
+    QTest::newRow("check, a read") << check << "read"
+                                   << "a property read: did not return within 1 s";
+    QTest::newRow("check, stopped in checkParams") << check << "checkParams:stop"
+                                                   << "checkParams: did not return within 1 s";
+    QTest::newRow("batch, checkParams") << batch << "checkParams"
+                                        << "checkParams: did not return within 1 s (at line 1)";
+    QTest::newRow("batch, stopped in a write")
+            << batch << "write:stop"
+            << "a property write: did not return within 1 s (at line 1)";
+    QTest::newRow("batch, destructor") << batch << "destructor"
+                                       << "the destructor: did not return within 1 s";
+    QTest::newRow("3 jobs, checkParams") << jobs << "checkParams"
+                                         << "checkParams: did not return within 1 s (at line";
+    QTest::newRow("3 jobs, stopped in a write")
+            << jobs << "write:stop"
+            << "a property write: did not return within 1 s (at line";
+    QTest::newRow("render, blockIcon") << render << "blockIcon"
+                                       << "blockIcon: did not return within 1 s";
+}
+
+void TrustBoundaryTest::deadlines()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, hang);
+    QFETCH(QString, error);
+
+    // Bounded from outside too, so that a hang fails the test rather than stopping it.
+    const QString script
+            = QStringLiteral("FBD_TEST_HANG=%1 timeout -s KILL 30 \"$FBDVIEW\" --timeout 1 "
+                             "--plugin \"$HOSTILE/libstallingblock.so\" %2")
+                      .arg(hang, command);
+    QElapsedTimer clock;
+    clock.start();
+    const FbdviewRun run = runScript(script, m_scratch.path(), m_lines);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    const QStringList errors = run.errorLines();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("libstallingblock.so: ") + error),
+             qPrintable(errors.first()));
+}
+
+void TrustBoundaryTest::leftBehind_data()
+{
+    QTest::addColumn<QString>("script");
+
+    // What a plug-in starts goes with its child, however the child's work ends.
+    QTest::newRow("describe") << QStringLiteral("\"$FBDVIEW\" describe --plugin \"$FORKING\"");
+    QTest::newRow("a batch of 3 jobs") << QStringLiteral(
+            "\"$FBDVIEW\" check --batch \"$LINES\" --jobs 3 --plugin \"$FORKING\"");
+    QTest::newRow("a child that times out")
+            << QStringLiteral("FBD_TEST_HANG=checkParams \"$FBDVIEW\" --timeout 1 describe "
+                              "--plugin \"$HOSTILE/libstallingblock.so\"; "
+                              "\"$FBDVIEW\" describe --plugin \"$FORKING\"");
+    QTest::newRow("SIGTERM to fbdview mid-batch")
+            << QStringLiteral("(while echo '{\"Level\":1}'; do sleep 0.05; done) | \"$FBDVIEW\" "
+                              "check --batch - --jobs 2 --plugin \"$FORKING\" >/dev/null & "
+                              "sleep 2; kill -TERM $!; wait $!");
+    QTest::newRow("SIGINT to fbdview mid-batch") << QStringLiteral(
+            "(while echo '{\"Level\":1}'; do sleep 0.05; done) | env "
+            "--default-signal=INT \"$FBDVIEW\" check --batch - --plugin \"$FORKING\" "
+            ">/dev/null & sleep 2; kill -INT $!; wait $!");
+}
+
+void TrustBoundaryTest::leftBehind()
+{
+    QFETCH(QString, script);
+
+    const QString log = m_scratch.filePath(
+            QStringLiteral("forks-")
+            + QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+    QFile::remove(log);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_TEST_FORK_LOG"), log);
+    environment.insert(QStringLiteral("FORKING"), hostilePlugin("forkingblock"));
+    runScript(script, m_scratch.path(), m_lines, environment);
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> pids = file.readAll().split('\n');
+    QVERIFY(pids.size() > 1);
+    for (int i = 0; i < 100; ++i) {
+        QStringList alive;
+        for (const QByteArray &pid : pids) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+            if (!pid.isEmpty() && stat.open(QIODevice::ReadOnly)
+                && !stat.readAll().contains(") Z "))
+                alive.append(QString::fromLatin1(pid));
+        }
+        if (alive.isEmpty())
+            break;
+        QVERIFY2(i < 99,
+                 qPrintable(QStringLiteral("still running: ") + alive.join(QLatin1Char(' '))));
+        QThread::msleep(50);
+    }
+}
+
+namespace {
+// The children of a process, as /proc tells them.
+QStringList childrenOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+} // namespace
+
+void TrustBoundaryTest::jobsBound()
+{
+    // --jobs 1024 starts no more workers than there are cores.
+    QProcess process;
+    process.start(QStringLiteral(FBDVIEW_PATH),
+                  {QStringLiteral("check"),
+                   QStringLiteral("--batch"),
+                   QStringLiteral("-"),
+                   QStringLiteral("--jobs"),
+                   QStringLiteral("1024"),
+                   QStringLiteral("--plugin"),
+                   hostilePlugin("slowblock")});
+    QVERIFY(process.waitForStarted());
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "{\"Level\":1}\n";
+    process.write(lines);
+    process.closeWriteChannel();
+    int most = 0;
+    for (int i = 0; i < 30; ++i) {
+        QThread::msleep(50);
+        most = qMax(most, int(childrenOf(process.processId()).size()));
+    }
+    process.kill();
+    process.waitForFinished();
+    QVERIFY2(most <= QThread::idealThreadCount(), qPrintable(QString::number(most)));
+    QVERIFY(most >= 1);
+}
+
+void TrustBoundaryTest::concurrentColdRuns()
+{
+    // 16 runs at once, each with nothing cached, share one cache file: each finds the block,
+    // and the file stays whole.
+    const QString cache = m_scratch.filePath(QStringLiteral("concurrent.json"));
+    QFile::remove(cache);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), cache);
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
+                       QFileInfo(QStringLiteral(ALARMDELAY_PLUGIN_PATH)).absolutePath());
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 16; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(environment);
+        runs.back()->start(
+                QStringLiteral(FBDVIEW_PATH),
+                {QStringLiteral("describe"), QStringLiteral("--format"), QStringLiteral("json")});
+    }
+    for (const auto &run : runs) {
+        QVERIFY(run->waitForFinished(60000));
+        QCOMPARE(run->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run->exitCode(), 0);
+        QCOMPARE(QJsonDocument::fromJson(run->readAllStandardOutput())[QStringLiteral("type")]
+                         .toString(),
+                 QStringLiteral("alarmdelay"));
+    }
+    QFile file(cache);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
+}
+
+void TrustBoundaryTest::boundedInput()
+{
+    // An endless input is read as it comes, kept nowhere on disk, with memory bounded.
+    const QString temporary = m_scratch.filePath(QStringLiteral("tmp-zero"));
+    QVERIFY(QDir().mkpath(temporary));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(FBDVIEW_PATH),
+                  {QStringLiteral("check"),
+                   QStringLiteral("--batch"),
+                   QStringLiteral("/dev/zero"),
+                   QStringLiteral("--jobs"),
+                   QStringLiteral("4"),
+                   QStringLiteral("--plugin"),
+                   QStringLiteral(ALARMDELAY_PLUGIN_PATH)});
+    QVERIFY(process.waitForStarted());
+    QThread::sleep(3);
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    QStringList files;
+    const auto entries = descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString target = entry.symLinkTarget();
+        if (!target.startsWith(QLatin1String("/dev/"))
+            && !target.startsWith(QLatin1String("/proc/")) && target.startsWith(QLatin1Char('/')))
+            files.append(target);
+    }
+    QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+    process.kill();
+    process.waitForFinished();
+    QCOMPARE(files, QStringList());
+    const int at = text.indexOf("VmHWM:");
+    QVERIFY(at >= 0);
+    const qint64 peakKiB = text.mid(at + 6, text.indexOf('\n', at) - at - 6)
+                                   .trimmed()
+                                   .split(' ')
+                                   .value(0)
+                                   .toLongLong();
+    QVERIFY2(peakKiB > 0 && peakKiB < 64 * 1024, qPrintable(QString::number(peakKiB)));
+}
+
 void TrustBoundaryTest::forgedTexts()
 {
     // A display name with a line break, Markdown in it, and the type key "index".
@@ -293,6 +602,7 @@ void TrustBoundaryTest::endedFromOutside_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGKILL") << int(SIGKILL);
 }
 
 void TrustBoundaryTest::endedFromOutside()
@@ -445,6 +755,16 @@ void TrustBoundaryTest::staleCache()
     QVERIFY2(run.errorLines().value(0).endsWith(
                      QStringLiteral("the type key is \"dependent\", not \"other\"")),
              run.err.constData());
+
+    // A batch from standard input that meets such an entry runs again on all of its input.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(entries).toJson());
+    file.close();
+    run = runFbdview({QStringLiteral("check"), QStringLiteral("--batch"), QStringLiteral("-")},
+                     "{\"Level\":1}\n{\"Level\":2}\n",
+                     environment);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.outLines().size(), 2);
 }
 
 void TrustBoundaryTest::cacheFiles_data()
@@ -533,8 +853,8 @@ void TrustBoundaryTest::helpAndVersion_data()
                               "\"$PLUGIN\" >/dev/null")
             << 0 << QString() << QString();
     QTest::newRow("internal options")
-            << QStringLiteral("\"$FBDVIEW\" check --batch - --range 0:1:1 --plugin \"$PLUGIN\"")
-            << 2 << QString() << QStringLiteral("fbdview: unknown option \"range\"");
+            << QStringLiteral("\"$FBDVIEW\" check --batch - --lines 0 --plugin \"$PLUGIN\"") << 2
+            << QString() << QStringLiteral("fbdview: unknown option \"lines\"");
 }
 
 void TrustBoundaryTest::helpAndVersion()

@@ -1,6 +1,7 @@
 #include "batchchecker.h"
 
 #include "blockloader.h"
+#include "childprocess.h"
 #include "jsonlines.h"
 #include "parameterwriter.h"
 #include "quoting.h"
@@ -144,6 +145,7 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
         }
     }
 
+    watchCall(NewInstanceCall);
     const std::unique_ptr<CBlock> block = newBlock(m_plugin);
     if (!block) {
         refuse(line, noBlockMessage(m_plugin), out);
@@ -157,11 +159,15 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
     QVarLengthArray<int, 4> untaken;
     for (int i = 0; i < writes.size(); ++i) {
         current = i;
+        watchCall(WriteCall);
         if (!writes[i].property.write(block.get(), writes[i].value))
             untaken.append(i);
         current = -1;
     }
+    watchCall(CheckParamsCall);
     const QString check = block->checkParams();
+    // The block goes when the answer is made.
+    watchCall(DestructorCall);
 
     // The members in the order a JSON object writes them: by name.
     const bool valid = messages.isEmpty() && untaken.isEmpty() && check.isEmpty();

@@ -11,35 +11,34 @@
 
 #include <QCommandLineParser>
 
-#include <unistd.h>
-
 namespace {
-int checkLines(const LoadedPlugin &plugin,
-               const QString &name,
-               const QCommandLineParser &parser,
-               ChildChannel *channel)
+int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, ChildChannel *channel)
 {
-    qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
-    qint64 start = -1;
-    qint64 end = -1;
-    qint64 firstLine = 1;
-    const QStringList range = parser.value(QStringLiteral("range")).split(QLatin1Char(':'));
-    if (range.size() == 3) {
-        start = range.at(0).toLongLong();
-        end = range.at(1).toLongLong();
-        firstLine = range.at(2).toLongLong();
-    }
-    if (!makeBlock(plugin))
+    const qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
+    bool isNumber = false;
+    const int fd = parser.value(QStringLiteral("lines")).toInt(&isNumber);
+    if (!isNumber || fd < 0) {
+        printError(QStringLiteral("check --batch: no lines were handed over"));
         return ExitUsage;
+    }
+    // A block before any line, so that a class that makes none is told once.
+    ChildChannel::beginStep(QStringLiteral("newInstance"));
+    std::unique_ptr<CBlock> first = makeBlock(plugin);
+    if (!first)
+        return ExitUsage;
+    ChildChannel::beginStep(QStringLiteral("the destructor"));
+    first.reset();
+    channel->send("ready", QByteArray());
 
     BatchChecker checker(plugin);
-    LineReader reader(STDIN_FILENO, maxLineBytes, start >= 0 ? end - start : -1, start);
+    // One byte more for the tag before each line.
+    LineReader reader(fd, maxLineBytes + 1);
+    // Waiting for lines has no deadline; each call into the block marks its own.
+    channel->beginUntimed(QStringLiteral("check"));
     bool allValid = true;
     QByteArray bytes;
     QByteArray answer;
-    qint64 lines = 0;
-    qint64 answers = 0;
-    for (qint64 line = firstLine;; ++line) {
+    for (qint64 line = 1;;) {
         // What has been answered leaves before the reader may wait for more, so that a host
         // can keep one fbdview open as its validator; a file is answered in large writes.
         if (!reader.hasBuffered())
@@ -47,32 +46,42 @@ int checkLines(const LoadedPlugin &plugin,
         const LineReader::Result read = reader.next(&bytes);
         if (read == LineReader::End)
             break;
-        if (read == LineReader::Error) {
-            printError(QStringLiteral("cannot read %1: %2").arg(name, reader.errorString()));
+        const char tag = bytes.isEmpty() ? '\0' : bytes.at(0);
+        if (read != LineReader::Line
+            || (tag != kLineTag && tag != kTooLongTag && tag != kNumberTag)) {
+            printError(QStringLiteral("check --batch: the lines handed over are not fbdview's"));
             return ExitUsage;
         }
-        ++lines;
-        setProgressLine(line);
+        if (tag == kNumberTag) {
+            line = bytes.mid(1).toLongLong(&isNumber);
+            if (!isNumber || line < 1) {
+                printError(QStringLiteral("check --batch: the lines handed over are not "
+                                          "fbdview's"));
+                return ExitUsage;
+            }
+            continue;
+        }
+        watchLine(line);
         answer.clear();
-        if (read == LineReader::TooLong) {
+        if (tag == kTooLongTag) {
             checker.refuse(line,
                            QStringLiteral("the line is longer than %1 bytes (--max-line-bytes)")
                                    .arg(maxLineBytes),
                            &answer);
             allValid = false;
         } else {
-            const QByteArray content = bytes.trimmed();
-            if (content.isEmpty())
-                continue;
+            const QByteArray tagged
+                    = QByteArray::fromRawData(bytes.constData() + 1, bytes.size() - 1);
+            const QByteArray content = tagged.trimmed();
             allValid = checker.check(line, content, &answer) && allValid;
+            watchCall(NoCall);
         }
         answer.append('\n');
         printBytes(answer);
-        ++answers;
+        ++line;
     }
     flushOutput();
-    setProgressLine(0);
-    channel->send("count", QByteArray::number(lines) + ' ' + QByteArray::number(answers));
+    watchLine(0);
     return allValid ? ExitOk : ExitFindings;
 }
 } // namespace
@@ -81,6 +90,5 @@ int batchInChild(const QCommandLineParser &parser,
                  const LoadedPlugin &plugin,
                  ChildChannel *channel)
 {
-    mapProgress(parser);
-    return checkLines(plugin, inputName(parser), parser, channel);
+    return checkLines(plugin, parser, channel);
 }

@@ -9,15 +9,10 @@
 #include <QCommandLineParser>
 #include <QPluginLoader>
 
-#include <sys/mman.h>
-
-namespace {
-volatile qint64 *g_progress = nullptr;
-} // namespace
-
 int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work)
 {
     ChildChannel channel;
+    mapProgress(parser);
     const QString file = parser.value(QStringLiteral("plugin"));
     Catalogues catalogues;
     QString ignored;
@@ -39,31 +34,17 @@ int runInChild(const QCommandLineParser &parser, const QString &command, ChildWo
         channel.finish(ExitUsage);
         return ExitOk;
     }
-    channel.beginUntimed(command);
+    // Every call into the plug-in has the deadline from here on: a command names the calls
+    // it makes, and marks as untimed only what waits for its input or its user.
+    channel.begin(command);
     const int result = work(parser, plugin, &channel);
     flushOutput();
     channel.finish(result);
     return ExitOk;
 }
 
-void setProgressLine(qint64 line)
-{
-    if (g_progress)
-        *g_progress = line;
-}
-
 bool mapProgress(const QCommandLineParser &parser)
 {
-    if (!parser.isSet(QStringLiteral("progress")))
-        return false;
-    void *page = ::mmap(nullptr,
-                        sizeof(qint64),
-                        PROT_READ | PROT_WRITE,
-                        MAP_SHARED,
-                        parser.value(QStringLiteral("progress")).toInt(),
-                        0);
-    if (page == MAP_FAILED)
-        return false;
-    g_progress = static_cast<volatile qint64 *>(page);
-    return true;
+    return parser.isSet(QStringLiteral("progress"))
+           && mapChildWatch(parser.value(QStringLiteral("progress")).toInt());
 }

@@ -16,7 +16,9 @@
 
 QJsonObject blockReport(CBlock *block, const ParameterWriter &writer)
 {
+    ChildChannel::beginStep(QStringLiteral("checkParams"));
     const QString check = block->checkParams();
+    ChildChannel::beginStep(QStringLiteral("a property read"));
     return QJsonObject{{QStringLiteral("parameters"), writer.values()},
                        {QStringLiteral("errors"), writer.errors()},
                        {QStringLiteral("check"), check},
@@ -49,10 +51,12 @@ int checkBlock(const LoadedPlugin &plugin, const QStringList &assignments, const
 {
     std::unique_ptr<ParameterWriter> writer;
     const bool json = format == QLatin1String("json");
-    const std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer, json);
+    std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer, json);
     if (!block)
         return ExitUsage;
     const QJsonObject result = blockReport(block.get(), *writer);
+    ChildChannel::beginStep(QStringLiteral("the destructor"));
+    block.reset();
     if (json)
         printJson(result);
     else
@@ -80,9 +84,11 @@ std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
         printError(error);
         return nullptr;
     }
+    ChildChannel::beginStep(QStringLiteral("newInstance"));
     std::unique_ptr<CBlock> block = makeBlock(plugin);
     if (!block)
         return nullptr;
+    ChildChannel::beginStep(QStringLiteral("a property write"));
     *writer = std::make_unique<ParameterWriter>(block.get());
     (*writer)->writeAll(parsed);
     return block;

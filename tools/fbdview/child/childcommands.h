@@ -18,9 +18,7 @@ using ChildWork = int (*)(const QCommandLineParser &parser,
                           ChildChannel *channel);
 int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work);
 
-// The line a batch child is at, kept in the page of the progress descriptor.
-void setProgressLine(qint64 line);
-// The page for it in a child; false when the parent gave none.
+// The child's watch page (see ChildWatch) from --progress; false when the parent gave none.
 bool mapProgress(const QCommandLineParser &parser);
 
 // describe: prints the description of a new block of plugin.
@@ -31,8 +29,7 @@ int describeInChild(const QCommandLineParser &parser,
 int checkInChild(const QCommandLineParser &parser,
                  const LoadedPlugin &plugin,
                  ChildChannel *channel);
-// check --batch: checks the lines of its standard input, all of them, or those of the range
-// that --range gives.
+// check --batch: checks the lines that the parent hands over through the pipe of --lines.
 int batchInChild(const QCommandLineParser &parser,
                  const LoadedPlugin &plugin,
                  ChildChannel *channel);

@@ -254,7 +254,7 @@ void checkPorts(CBlock *block, Findings *findings)
 void checkIcon(CBlock *block, const QString &file, Findings *findings)
 {
     const QIcon icon = [block] {
-        const PluginCall call(QStringLiteral("blockIcon()"));
+        const NamedCall call(QStringLiteral("blockIcon()"));
         return block->blockIcon();
     }();
     const QString problem = iconProblem(icon, blockName(file));
@@ -270,7 +270,7 @@ void checkIcon(CBlock *block, const QString &file, Findings *findings)
 void checkCheck(CBlock *block, Findings *findings)
 {
     const QString check = [block] {
-        const PluginCall call(QStringLiteral("checkParams()"));
+        const NamedCall call(QStringLiteral("checkParams()"));
         return block->checkParams();
     }();
     findings->ok(QStringLiteral("checkParams"),

@@ -66,7 +66,7 @@ public:
     TestBlock(CBlock *root, bool canCreate)
     {
         if (canCreate) {
-            const PluginCall call(QStringLiteral("%1()").arg(className(root)));
+            const NamedCall call(QStringLiteral("%1()").arg(className(root)));
             m_owned = newBlock(root);
         }
         m_block = m_owned ? m_owned.get() : root;
@@ -85,7 +85,7 @@ public:
     {
         if (!m_owned)
             return;
-        const PluginCall call(QStringLiteral("~%1()").arg(className(m_owned.get())));
+        const NamedCall call(QStringLiteral("~%1()").arg(className(m_owned.get())));
         m_owned.reset();
     }
     TestBlock(const TestBlock &) = delete;

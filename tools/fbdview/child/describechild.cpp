@@ -117,7 +117,11 @@ QSize naturalSize(const QIcon &icon)
 
 QJsonObject blockDescription(const BlockPlugin &plugin, CBlock *block)
 {
+    ChildChannel::beginStep(QStringLiteral("blockIcon"));
     const QSize icon = naturalSize(block->blockIcon());
+    ChildChannel::beginStep(QStringLiteral("checkParams"));
+    const QString check = block->checkParams();
+    ChildChannel::beginStep(QStringLiteral("a property read"));
     return QJsonObject{
             {QStringLiteral("type"), block->blockType()},
             {QStringLiteral("name"), block->blockShowName()},
@@ -131,17 +135,20 @@ QJsonObject blockDescription(const BlockPlugin &plugin, CBlock *block)
             {QStringLiteral("outputs"), portsOf(block->outPorts())},
             {QStringLiteral("parameters"), parametersOf(block)},
             {QStringLiteral("dynamicProperties"), dynamicPropertiesOf(block)},
-            {QStringLiteral("check"), block->checkParams()},
+            {QStringLiteral("check"), check},
     };
 }
 
 namespace {
 int describeBlock(const LoadedPlugin &plugin, const QString &format)
 {
-    const std::unique_ptr<CBlock> block = makeBlock(plugin);
+    ChildChannel::beginStep(QStringLiteral("newInstance"));
+    std::unique_ptr<CBlock> block = makeBlock(plugin);
     if (!block)
         return ExitUsage;
     const QJsonObject description = blockDescription(plugin, block.get());
+    ChildChannel::beginStep(QStringLiteral("the destructor"));
+    block.reset();
     if (format == QLatin1String("json"))
         printJson(description);
     else if (format == QLatin1String("markdown"))

@@ -11,7 +11,7 @@
 
 #include <QCommandLineParser>
 
-int editInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, ChildChannel *)
+int editInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, ChildChannel *channel)
 {
     // A name the block does not have is refused before any window opens.
     const QString parameter = parser.positionalArguments().value(1);
@@ -32,6 +32,8 @@ int editInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, Ch
             = configuredBlock(plugin, parser.values(QStringLiteral("set")), &writer);
     if (!block)
         return ExitUsage;
+    // The editor waits for its user, who has no deadline.
+    channel->beginUntimed(QStringLiteral("editParam"));
     block->editParam(parameter);
     const QJsonObject result = blockReport(block.get(), *writer);
     printJson(result);

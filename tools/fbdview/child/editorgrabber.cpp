@@ -30,7 +30,7 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
     const QWidgetList before = QApplication::topLevelWidgets();
     m_timer.start();
     {
-        const PluginCall call(QStringLiteral("editParam(%1)").arg(quoted(parameter)));
+        const NamedCall call(QStringLiteral("editParam(%1)").arg(quoted(parameter)));
         block->editParam(parameter);
     }
     m_timer.stop();

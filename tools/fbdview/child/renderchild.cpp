@@ -35,12 +35,15 @@ bool save(const QPixmap &picture, const QString &name, ChildChannel *channel)
 
 int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildChannel *channel)
 {
+    ChildChannel::beginStep(QStringLiteral("newInstance"));
     std::unique_ptr<CBlock> block = makeBlock(plugin);
     if (!block)
         return ExitUsage;
+    ChildChannel::beginStep(QStringLiteral("blockType"));
     const QString type = safeFileName(block->blockType());
 
     int result = ExitOk;
+    ChildChannel::beginStep(QStringLiteral("blockIcon"));
     const QIcon icon = block->blockIcon();
     const QString iconMissing = iconProblem(icon, blockName(plugin.file));
     if (!iconMissing.isEmpty()) {
@@ -59,11 +62,13 @@ int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildC
     EditorGrabber grabber;
     for (const QString &parameter : editors) {
         // Each picture shows an editor as a new block opens it.
+        ChildChannel::beginStep(QStringLiteral("newInstance"));
         block = newBlock(plugin);
         if (!block) {
             printError(noBlockMessage(plugin));
             return ExitUsage;
         }
+        ChildChannel::beginStep(QStringLiteral("editParam(%1)").arg(quoted(parameter)));
         const QPixmap picture = grabber.grab(block.get(), parameter);
         if (picture.isNull()) {
             printError(QStringLiteral("editParam(%1) showed no dialog").arg(quoted(parameter)));

@@ -4,295 +4,225 @@
 #include "childprocess.h"
 #include "commandline.h"
 #include "exitcode.h"
-#include "jsonlines.h"
+#include "linehandout.h"
 #include "output.h"
 #include "standardstreams.h"
 #include "systemio.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr qint64 kCopyChunk = 1 << 20;
+constexpr qint64 kReadChunk = 64 * 1024;
+// Lines a worker is handed at a time when there are several: few, so that each has some even
+// of a short input to a slow block; one worker alone takes them in long runs.
+constexpr int kRunLines = 16;
+constexpr int kRunLinesAlone = 4096;
+constexpr int kPipeBytes = 1 << 20;
 
-// The lines [start, end) of the input, numbered from firstLine; lines counts them, the last
-// one without a line break too.
-struct Range
-{
-    qint64 start;
-    qint64 end;
-    qint64 firstLine;
-    qint64 lines;
-};
-
-// A file without a name, gone with the last descriptor however the process ends.
-int anonymousFile(QString *error)
-{
-    QByteArray path = QFile::encodeName(QDir::tempPath()) + "/fbdview-XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemError(errno);
-        return -1;
-    }
-    ::unlink(path.constData());
-    return fd;
-}
-
-// Copies what fd gives into a file without a name, for input that cannot be split where it
-// lies; -1 with a message told.
-int copyInput(int fd, const QString &name)
-{
-    QString error;
-    const int copy = anonymousFile(&error);
-    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-    while (copy >= 0) {
-        const qint64 got = readInput(fd, buffer.data(), buffer.size(), -1, &error);
-        if (got == 0)
-            return copy;
-        if (got < 0)
-            break;
-        if (const int failed = writeAll(copy, buffer.constData(), got)) {
-            error = systemError(failed);
-            break;
-        }
-    }
-    printError(QStringLiteral("cannot keep %1 for the workers: %2").arg(name, error));
-    if (copy >= 0)
-        ::close(copy);
-    return -1;
-}
-
-qint64 countLineBreaks(int fd, qint64 from, qint64 to, QByteArray *buffer)
-{
-    qint64 breaks = 0;
-    QString ignored;
-    for (qint64 at = from; at < to;) {
-        const qint64 got = readInput(
-                fd, buffer->data(), qMin<qint64>(buffer->size(), to - at), at, &ignored);
-        if (got <= 0)
-            break;
-        breaks += std::count(buffer->constData(), buffer->constData() + got, '\n');
-        at += got;
-    }
-    return breaks;
-}
-
-// Splits the size bytes of fd into up to jobs ranges that end at line breaks.
-QVector<Range> splitLines(int fd, qint64 size, int jobs)
-{
-    QVector<qint64> ends;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    QString ignored;
-    for (int k = 1; k < jobs; ++k) {
-        qint64 at = qMax(size * k / jobs, ends.isEmpty() ? 0 : ends.last());
-        qint64 end = size;
-        while (at < size) {
-            const qint64 got = readInput(fd, buffer.data(), buffer.size(), at, &ignored);
-            if (got <= 0)
-                break;
-            const auto *newline
-                    = static_cast<const char *>(std::memchr(buffer.constData(), '\n', size_t(got)));
-            if (newline) {
-                end = at + (newline - buffer.constData()) + 1;
-                break;
-            }
-            at += got;
-        }
-        if (end < size && (ends.isEmpty() || end > ends.last()))
-            ends.append(end);
-    }
-    ends.append(size);
-
-    QVector<Range> ranges;
-    qint64 start = 0;
-    qint64 firstLine = 1;
-    for (const qint64 end : qAsConst(ends)) {
-        qint64 lines = countLineBreaks(fd, start, end, &buffer);
-        // The last line counts without its line break.
-        char last = '\n';
-        if (end == size && end > start && ::pread(fd, &last, 1, end - 1) == 1 && last != '\n')
-            ++lines;
-        ranges.append({start, end, firstLine, lines});
-        firstLine += lines;
-        start = end;
-    }
-    return ranges;
-}
-
-// A page shared with a child, in which it keeps the line it is at.
-int progressPage()
-{
-    const int fd = ::memfd_create("fbdview-progress", MFD_CLOEXEC);
-    if (fd >= 0 && ::ftruncate(fd, sizeof(qint64)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// One child of a batch, with what it needs.
 struct Worker
 {
     std::unique_ptr<BlockChild> child;
-    Range range;
-    int progress = -1;
-    // For all but the first, the answers, printed once the first is through.
-    int answers = -1;
+    ChildProcess *process = nullptr;
+    // The write end of the pipe the worker reads its lines from.
+    int pipe = -1;
+    std::unique_ptr<QSocketNotifier> writable;
+    int written = 0;
 
     ~Worker()
     {
-        for (int fd : {progress, answers}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
+        if (pipe >= 0)
+            ::close(pipe);
     }
 };
 
-// Whether the child answered every line it should have; tells when not.
-bool countsHold(const BlockChild &child, const Range *range, const QString &name)
-{
-    const bool linesHold = !range || child.toldLines() == range->lines;
-    if (child.toldAnswers() == child.lineBreaks() && child.toldLines() >= 0 && linesHold)
-        return true;
-    const QString what = range ? QStringLiteral("lines %1 to %2 (%3 lines) of %4")
-                                         .arg(range->firstLine)
-                                         .arg(range->firstLine + range->lines - 1)
-                                         .arg(range->lines)
-                                         .arg(name)
-                               : name;
-    printError(QStringLiteral("the child that checked %1 sent %2 answers; it said it read %3 "
-                              "lines and gave %4 answers")
-                       .arg(what)
-                       .arg(child.lineBreaks())
-                       .arg(child.toldLines())
-                       .arg(child.toldAnswers()));
-    return false;
-}
-
-int checkInOne(const QCommandLineParser &parser,
+int checkLines(const QCommandLineParser &parser,
                const BlockPlugin &plugin,
                int fd,
+               int count,
                bool retry,
                bool *stale)
 {
-    Worker worker;
-    worker.child = std::make_unique<BlockChild>(parser, plugin);
-    worker.child->setInput(fd);
-    worker.progress = progressPage();
-    if (worker.progress >= 0)
-        worker.child->setProgress(worker.progress);
-    worker.child->prepare()->run();
-    if (worker.child->stale() && retry) {
-        *stale = true;
-        return ExitUsage;
-    }
-    const int result = worker.child->result();
-    if (result == ExitUsage)
-        return ExitUsage;
-    return countsHold(*worker.child, nullptr, inputName(parser)) ? result : ExitUsage;
-}
-
-int checkInJobs(const QCommandLineParser &parser,
-                const BlockPlugin &plugin,
-                int fd,
-                int jobs,
-                bool retry,
-                bool *stale)
-{
     const QString name = inputName(parser);
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, systemError(errno)));
+    const qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
+    LineHandout handout(count, maxLineBytes, count == 1 ? kRunLinesAlone : kRunLines);
+    std::vector<Worker> workers(static_cast<size_t>(count));
+    bool inputDone = false;
+    bool failed = false;
+    int firstFailure = -1;
+    QString inputError;
+    QSocketNotifier input(fd, QSocketNotifier::Read);
+    QByteArray buffer(kReadChunk, Qt::Uninitialized);
+
+    auto closePipe = [&](Worker &worker) {
+        if (worker.writable)
+            worker.writable->setEnabled(false);
+        if (worker.pipe >= 0)
+            ::close(worker.pipe);
+        worker.pipe = -1;
+    };
+    auto stopAll = [&] {
+        failed = true;
+        input.setEnabled(false);
+        for (Worker &worker : workers) {
+            closePipe(worker);
+            if (worker.process)
+                worker.process->stop();
+        }
+    };
+    auto pump = [&](int index) {
+        Worker &worker = workers[size_t(index)];
+        QByteArray &out = handout.outgoing(index);
+        while (worker.pipe >= 0 && worker.written < out.size()) {
+            const ssize_t wrote = ::write(worker.pipe,
+                                          out.constData() + worker.written,
+                                          size_t(out.size() - worker.written));
+            if (wrote > 0) {
+                worker.written += int(wrote);
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                worker.writable->setEnabled(true);
+                return;
+            } else if (errno != EINTR) {
+                // The worker is gone; its outcome says why.
+                closePipe(worker);
+            }
+        }
+        out.clear();
+        worker.written = 0;
+        if (worker.writable)
+            worker.writable->setEnabled(false);
+        if (inputDone)
+            closePipe(worker);
+    };
+    auto readInput = [&] {
+        if (inputDone || failed)
+            return;
+        const ssize_t got = ::read(fd, buffer.data(), size_t(buffer.size()));
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            inputError = systemError(errno);
+            stopAll();
+            return;
+        }
+        if (got == 0) {
+            handout.finish();
+            inputDone = true;
+            input.setEnabled(false);
+        } else {
+            handout.feed(buffer.constData(), got);
+        }
+        for (int i = 0; i < count; ++i)
+            pump(i);
+        if (handout.full())
+            input.setEnabled(false);
+    };
+    QObject::connect(&input, &QSocketNotifier::activated, &input, readInput);
+    // Nothing of the input is taken before every worker holds the block it was meant to: a
+    // file found changed is probed again and the command run anew, on all of the input.
+    input.setEnabled(false);
+    int loaded = 0;
+
+    QVector<ChildProcess *> children;
+    for (int i = 0; i < count; ++i) {
+        Worker &worker = workers[size_t(i)];
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            printError(
+                    QStringLiteral("cannot make a pipe for a worker: %1").arg(systemError(errno)));
+            return ExitUsage;
+        }
+        worker.pipe = ends[1];
+        ::fcntl(worker.pipe, F_SETFL, O_NONBLOCK);
+        ::fcntl(worker.pipe, F_SETPIPE_SZ, kPipeBytes);
+        worker.writable = std::make_unique<QSocketNotifier>(worker.pipe, QSocketNotifier::Write);
+        worker.writable->setEnabled(false);
+        QObject::connect(worker.writable.get(), &QSocketNotifier::activated, &input, [&pump, i] {
+            pump(i);
+        });
+        worker.child = std::make_unique<BlockChild>(parser, plugin);
+        worker.child->setLines(ends[0]);
+        worker.child->setSink([&, i](const QByteArray &bytes) {
+            if (!handout.answer(i, bytes)) {
+                printError(QStringLiteral("%1: a worker sent more answers than it was handed "
+                                          "lines of %2")
+                                   .arg(plugin.file, name));
+                return false;
+            }
+            const QByteArray ready = handout.takeReady();
+            if (!ready.isEmpty()) {
+                printBytes(ready);
+                if (!flushOutput())
+                    return false;
+            }
+            if (!inputDone && !failed && loaded == count && !handout.full())
+                input.setEnabled(true);
+            return true;
+        });
+        worker.child->setReadyHandler([&] {
+            if (++loaded == count && !failed)
+                input.setEnabled(true);
+        });
+        worker.process = worker.child->prepare();
+        worker.process->setEndHandler([&, i] {
+            Worker &ended = workers[size_t(i)];
+            closePipe(ended);
+            // A worker that ends before all its lines are answered ends the batch.
+            const bool early = !inputDone || handout.firstUnanswered(i) > 0;
+            if (!failed && (!ended.process->outcome().ok() || ended.child->stale() || early)) {
+                firstFailure = i;
+                stopAll();
+            }
+        });
+        children.append(worker.process);
+    }
+    ChildProcess::runAll(children, count);
+
+    if (!inputError.isEmpty()) {
+        printError(QStringLiteral("cannot read %1: %2").arg(name, inputError));
         return ExitUsage;
     }
-    const QVector<Range> ranges = splitLines(fd, qint64(info.st_size), jobs);
-
-    // The first child's answers are printed as they come; each later one's are kept in a
-    // file without a name, printed in order once the first is through.
-    std::vector<std::unique_ptr<Worker>> workers;
-    QVector<ChildProcess *> children;
-    for (const Range &range : ranges) {
-        auto worker = std::make_unique<Worker>();
-        worker->range = range;
-        worker->child = std::make_unique<BlockChild>(parser, plugin);
-        worker->child->setInput(fd);
-        worker->child->addArguments(
-                {QStringLiteral("--range"),
-                 QStringLiteral("%1:%2:%3").arg(range.start).arg(range.end).arg(range.firstLine)});
-        worker->progress = progressPage();
-        if (worker->progress >= 0)
-            worker->child->setProgress(worker->progress);
-        if (!workers.empty()) {
-            QString error;
-            worker->answers = anonymousFile(&error);
-            if (worker->answers < 0) {
-                printError(
-                        QStringLiteral("cannot make a file for a worker's answers: %1").arg(error));
-                return ExitUsage;
-            }
-            const int answers = worker->answers;
-            worker->child->setSink([answers](const QByteArray &bytes) {
-                const int failed = writeAll(answers, bytes.constData(), bytes.size());
-                if (failed)
-                    printError(QStringLiteral("cannot keep a worker's answers: %1")
-                                       .arg(systemError(failed)));
-                return failed == 0;
-            });
-        }
-        children.append(worker->child->prepare());
-        workers.push_back(std::move(worker));
-    }
-    ChildProcess::runAll(children, children.size());
-
-    int result = ExitOk;
-    for (const auto &worker : workers) {
-        if (worker->child->stale() && retry) {
+    if (firstFailure >= 0) {
+        Worker &worker = workers[size_t(firstFailure)];
+        if (worker.child->stale() && retry) {
             *stale = true;
             return ExitUsage;
         }
+        // result() tells what happened to a child that did not finish; one that finished
+        // with answers missing is told here.
+        const int result = worker.child->result();
+        if (result != ExitUsage || worker.process->outcome().ok()) {
+            const qint64 line = handout.firstUnanswered();
+            if (line > 0 && result != ExitUsage)
+                printError(QStringLiteral("%1: no answer to line %2 of %3: a worker ended before "
+                                          "it answered every line it was handed")
+                                   .arg(plugin.file)
+                                   .arg(line)
+                                   .arg(name));
+        }
+        return ExitUsage;
     }
-    for (const auto &worker : workers) {
-        const int answered = worker->child->result();
-        if (answered == ExitUsage || !countsHold(*worker->child, &worker->range, name))
-            result = ExitUsage;
-        else
-            result = qMax(result, answered);
-    }
+    int result = ExitOk;
+    for (Worker &worker : workers)
+        result = qMax(result, worker.child->result());
     if (result == ExitUsage)
         return ExitUsage;
-
-    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-    for (const auto &worker : workers) {
-        if (worker->answers < 0)
-            continue;
-        for (qint64 at = 0;;) {
-            QString error;
-            const qint64 got = readInput(worker->answers, buffer.data(), buffer.size(), at, &error);
-            if (got < 0) {
-                printError(QStringLiteral("cannot read a worker's answers: %1").arg(error));
-                return ExitUsage;
-            }
-            if (got == 0)
-                break;
-            at += got;
-            printBytes(QByteArray::fromRawData(buffer.constData(), int(got)));
-            if (!flushOutput())
-                return ExitUsage;
-        }
+    if (const qint64 line = handout.firstUnanswered()) {
+        printError(QStringLiteral("%1: no answer to line %2 of %3")
+                           .arg(plugin.file)
+                           .arg(line)
+                           .arg(name));
+        return ExitUsage;
     }
     return result;
 }
@@ -322,23 +252,10 @@ int checkBatch(const QCommandLineParser &parser, const BlockPlugin &plugin, bool
             ::close(fd);
     });
 
-    int jobs = parser.value(QStringLiteral("jobs")).toInt();
-    if (jobs == 0)
-        jobs = QThread::idealThreadCount();
-    if (jobs <= 1)
-        return checkInOne(parser, plugin, fd, retry, stale);
-
-    // The workers read their part of a regular file where it lies, all through one
-    // descriptor, so that each reads exactly what one job would; anything else is copied
-    // to a file first.
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        return checkInJobs(parser, plugin, fd, jobs, retry, stale);
-    const int copy = copyInput(fd, name);
-    if (copy < 0)
-        return ExitUsage;
-    const auto closeCopy = qScopeGuard([copy] { ::close(copy); });
-    return checkInJobs(parser, plugin, copy, jobs, retry, stale);
+    // Never more workers than cores: more would only wait for each other.
+    const int cores = qMax(1, QThread::idealThreadCount());
+    const int jobs = parser.value(QStringLiteral("jobs")).toInt();
+    return checkLines(parser, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores), retry, stale);
 }
 } // namespace
 

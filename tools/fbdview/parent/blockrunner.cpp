@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -38,12 +39,6 @@ BlockChild::BlockChild(const QCommandLineParser &parser, const BlockPlugin &plug
     , m_plugin(plugin)
 {}
 
-void BlockChild::setProgress(int fd)
-{
-    m_progress = fd;
-    m_arguments << QStringLiteral("--progress") << QString::number(fd);
-}
-
 ChildProcess *BlockChild::prepare()
 {
     // What fbdview adds goes before the user's command line, which may end in "--"; a
@@ -51,22 +46,31 @@ ChildProcess *BlockChild::prepare()
     QStringList arguments{QStringLiteral("__run"), QStringLiteral("--plugin"), m_plugin.file};
     if (!m_plugin.typeKey.isEmpty())
         arguments << QStringLiteral("--expect-type") << m_plugin.typeKey;
+    // The page the child marks its calls into, so that each has a deadline however often
+    // it comes; a child without one has the deadlines of its steps alone.
+    const int watch = ::memfd_create("fbdview-watch", MFD_CLOEXEC);
+    if (watch >= 0 && ::ftruncate(watch, sizeof(ChildWatch)) == 0)
+        arguments << QStringLiteral("--progress") << QString::number(watch);
+    if (m_lines >= 0)
+        arguments << QStringLiteral("--lines") << QString::number(m_lines);
     arguments += m_arguments;
     arguments += commandLine().mid(1);
     m_child = std::make_unique<ChildProcess>(arguments,
                                              m_parser.value(QStringLiteral("timeout")).toInt(),
                                              [this](const Frame &frame) { return take(frame); });
-    if (m_input >= 0)
-        m_child->setInput(m_input);
-    if (m_progress >= 0)
-        m_child->setInherited(m_progress);
+    // The mapping here and the child's copy keep the page.
+    if (watch >= 0)
+        m_child->setWatch(watch);
+    if (m_lines >= 0) {
+        m_child->handOver(m_lines);
+        m_lines = -1;
+    }
     return m_child.get();
 }
 
 bool BlockChild::take(const Frame &frame)
 {
     if (frame.kind == "out") {
-        m_lineBreaks += frame.payload.count('\n');
         if (m_sink)
             return m_sink(frame.payload);
         printBytes(frame.payload);
@@ -89,13 +93,10 @@ bool BlockChild::take(const Frame &frame)
         printLine(QDir::toNativeSeparators(path));
         return flushOutput();
     }
-    if (frame.kind == "stale") {
+    if (frame.kind == "stale")
         m_stale = true;
-    } else if (frame.kind == "count") {
-        const QList<QByteArray> counts = frame.payload.split(' ');
-        m_toldLines = counts.value(0).toLongLong();
-        m_toldAnswers = counts.value(1).toLongLong();
-    }
+    else if (frame.kind == "ready" && m_ready)
+        m_ready();
     return true;
 }
 
@@ -113,16 +114,30 @@ int BlockChild::result()
     }
     if (outcome.kind == ChildOutcome::Stopped)
         return ExitUsage;
-    QString where = outcome.step == QLatin1String("exit") ? QStringLiteral("as its process ended")
-                    : outcome.step.isEmpty()              ? QStringLiteral("before loading")
-                                                          : QStringLiteral("in ") + outcome.step;
-    qint64 line = 0;
-    if (m_progress >= 0 && ::pread(m_progress, &line, sizeof line, 0) == sizeof line && line > 0)
-        where += QStringLiteral(" at line %1").arg(line);
-    printError(QStringLiteral("%1: %2 (%3)")
-                       .arg(m_plugin.file,
-                            outcome.reason(m_parser.value(QStringLiteral("timeout")).toInt()),
-                            where));
+    const qint64 line = m_child->watchedLine();
+    const QString atLine = line > 0 ? QStringLiteral(" at line %1").arg(line) : QString();
+    const int timeout = m_parser.value(QStringLiteral("timeout")).toInt();
+    if (outcome.kind == ChildOutcome::TimedOut) {
+        // The call that hung, then how long it was given: "checkParams: did not return ...".
+        const QString call = outcome.step == QLatin1String("exit") ? QStringLiteral("unloading")
+                             : outcome.step.isEmpty()              ? QStringLiteral("starting")
+                                                                   : outcome.step;
+        printError(QStringLiteral("%1: %2: %3%4")
+                           .arg(m_plugin.file,
+                                call,
+                                outcome.reason(timeout),
+                                line > 0 ? QStringLiteral(" (at line %1)").arg(line) : QString()));
+        return ExitUsage;
+    }
+    // A call that a batch child marked names where it ended better than its step.
+    const int call = outcome.step == QLatin1String("exit") ? NoCall : m_child->watchedCall();
+    const QString where = call != NoCall ? QStringLiteral("in ") + pluginCallName(call)
+                          : outcome.step == QLatin1String("exit")
+                                  ? QStringLiteral("as its process ended")
+                          : outcome.step.isEmpty() ? QStringLiteral("before loading")
+                                                   : QStringLiteral("in ") + outcome.step;
+    printError(QStringLiteral("%1: %2 (%3%4)")
+                       .arg(m_plugin.file, outcome.reason(timeout), where, atLine));
     return ExitUsage;
 }
 

@@ -27,10 +27,9 @@ public:
 
     // More arguments for the child, such as the lines that a worker checks.
     void addArguments(const QStringList &arguments) { m_arguments += arguments; }
-    // The child's standard input; it reads nothing without.
-    void setInput(int fd) { m_input = fd; }
-    // A memory page the child keeps the line it is at in, for a message if it ends early.
-    void setProgress(int fd);
+    // The read end of a pipe that the child reads its lines from (--lines), closed here
+    // once the child has started; its standard input is always /dev/null.
+    void setLines(int fd) { m_lines = fd; }
     // What the child prints goes to sink instead of standard output; the sink returns false,
     // once it has told why, when it cannot take it.
     void setSink(std::function<bool(const QByteArray &bytes)> sink) { m_sink = std::move(sink); }
@@ -42,6 +41,9 @@ public:
             return true;
         });
     }
+    // Called when the child says it is ready for its lines: it loaded the block it was
+    // meant to, and made one.
+    void setReadyHandler(std::function<void()> handler) { m_ready = std::move(handler); }
     // Files the child sends are written into folder, and their names printed.
     void setFolder(const QString &folder) { m_folder = folder; }
 
@@ -53,10 +55,6 @@ public:
 
     // Whether the child found the file to hold another block than the probe said.
     bool stale() const { return m_stale; }
-    // The line breaks of what the child printed, and how many answers it said it gave.
-    qint64 lineBreaks() const { return m_lineBreaks; }
-    qint64 toldAnswers() const { return m_toldAnswers; }
-    qint64 toldLines() const { return m_toldLines; }
 
 private:
     bool take(const Frame &frame);
@@ -64,15 +62,12 @@ private:
     const QCommandLineParser &m_parser;
     BlockPlugin m_plugin;
     QStringList m_arguments;
-    int m_input = -1;
-    int m_progress = -1;
+    int m_lines = -1;
     std::function<bool(const QByteArray &)> m_sink;
+    std::function<void()> m_ready;
     QString m_folder;
     std::unique_ptr<ChildProcess> m_child;
     bool m_stale = false;
-    qint64 m_lineBreaks = 0;
-    qint64 m_toldAnswers = -1;
-    qint64 m_toldLines = -1;
 };
 
 // The parent's work on the block chosen; it sets stale, and tells nothing, when a child found

@@ -6,15 +6,18 @@
 #include "systemio.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -32,6 +35,8 @@ constexpr int kLongestKind = 16;
 constexpr int kLongestHeader = kLongestKind + 1 + 10 + 1;
 // Output leaves the child in frames of about this size, or sooner when it is flushed.
 constexpr int kOutFrame = 64 * 1024;
+// How often the parent looks at a child's watch page.
+constexpr int kWatchMs = 100;
 
 QString signalName(int signal)
 {
@@ -117,6 +122,50 @@ bool FrameReader::next(Frame *frame)
     return true;
 }
 
+QString pluginCallName(int call)
+{
+    switch (call) {
+    case NewInstanceCall:
+        return QStringLiteral("newInstance");
+    case WriteCall:
+        return QStringLiteral("a property write");
+    case CheckParamsCall:
+        return QStringLiteral("checkParams");
+    case DestructorCall:
+        return QStringLiteral("the destructor");
+    default:
+        return QStringLiteral("a call into the plug-in");
+    }
+}
+
+namespace {
+volatile ChildWatch *g_watch = nullptr;
+} // namespace
+
+bool mapChildWatch(int fd)
+{
+    void *page = ::mmap(nullptr, sizeof(ChildWatch), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (page == MAP_FAILED)
+        return false;
+    g_watch = static_cast<volatile ChildWatch *>(page);
+    return true;
+}
+
+void watchCall(PluginCall call)
+{
+    if (!g_watch)
+        return;
+    // The count first: the parent never sees a new call with the count of the one before.
+    g_watch->calls = g_watch->calls + 1;
+    g_watch->call = call;
+}
+
+void watchLine(qint64 line)
+{
+    if (g_watch)
+        g_watch->line = line;
+}
+
 namespace {
 ChildChannel *g_channel = nullptr;
 
@@ -155,6 +204,12 @@ ChildChannel::~ChildChannel()
 void ChildChannel::begin(const QString &step)
 {
     send(kBegin, step);
+}
+
+void ChildChannel::beginStep(const QString &step)
+{
+    if (g_channel)
+        g_channel->begin(step);
 }
 
 void ChildChannel::beginUntimed(const QString &step)
@@ -233,8 +288,61 @@ QString ChildOutcome::reason(int timeoutSeconds) const
 }
 
 namespace {
-// Sets the child up between fork and exec: its input, the descriptors it inherits, and its
-// end together with the parent's, however the parent ends.
+// The process groups of the children running, for a signal handler to end: a slot is 0
+// or a group. More children than this at once are ended only by the parent's own code.
+constexpr int kMostGroups = 1024;
+std::atomic<pid_t> g_groups[kMostGroups];
+
+void endGroups(int signal)
+{
+    for (std::atomic<pid_t> &group : g_groups) {
+        const pid_t pid = group.load();
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// SIGINT, SIGTERM and SIGHUP end the children's groups before fbdview ends as the signal
+// says; a signal that is ignored stays so, as nohup wants.
+void handleEndSignals()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action = {};
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            continue;
+        action.sa_handler = endGroups;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void addGroup(pid_t pid)
+{
+    for (std::atomic<pid_t> &group : g_groups) {
+        pid_t empty = 0;
+        if (group.compare_exchange_strong(empty, pid))
+            return;
+    }
+}
+
+void removeGroup(pid_t pid)
+{
+    for (std::atomic<pid_t> &group : g_groups) {
+        pid_t mine = pid;
+        if (group.compare_exchange_strong(mine, 0))
+            return;
+    }
+}
+
+// Sets the child up between fork and exec: its input, the descriptors it inherits, its
+// process group, and its end together with the parent's, however the parent ends.
 class ForkedProcess : public QProcess
 {
 public:
@@ -264,6 +372,8 @@ private:
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != m_parent)
             ::_exit(ExitUsage);
+        // A group of its own, which what the plug-in forks joins, ended as one.
+        ::setpgid(0, 0);
         if (input >= 0)
             ::dup2(input, STDIN_FILENO);
         for (const int fd : qAsConst(inherited))
@@ -288,11 +398,27 @@ public:
     bool done = false;
     ChildOutcome::Kind forced = ChildOutcome::Finished;
     std::function<void()> onDone;
+    std::function<void()> onEnd;
+    pid_t pid = 0;
+    QVector<int> handedOver;
+    // The watch page, read-only here, and what was last seen in it.
+    const volatile ChildWatch *watch = nullptr;
+    QTimer watchTimer;
+    quint64 seenCalls = 0;
+    QElapsedTimer callClock;
 
     void start();
     void read();
     void stop(ChildOutcome::Kind kind);
     void end();
+    void checkWatch();
+    void endGroup()
+    {
+        if (pid > 0) {
+            ::kill(-pid, SIGKILL);
+            removeGroup(pid);
+        }
+    }
     void restartDeadline()
     {
         if (timeoutSeconds > 0)
@@ -315,14 +441,43 @@ void ChildProcessPrivate::start()
                 if (error == QProcess::FailedToStart && !done) {
                     outcome.kind = ChildOutcome::NotStarted;
                     done = true;
+                    if (onEnd)
+                        onEnd();
                     if (onDone)
                         onDone();
                 }
             });
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
+    handleEndSignals();
     restartDeadline();
     process.start(childProgram(), arguments, QIODevice::ReadOnly);
+    pid = pid_t(process.processId());
+    if (pid > 0)
+        addGroup(pid);
+    for (const int fd : qAsConst(handedOver))
+        ::close(fd);
+    handedOver.clear();
+    if (watch && timeoutSeconds > 0) {
+        QObject::connect(&watchTimer, &QTimer::timeout, &process, [this] { checkWatch(); });
+        callClock.start();
+        watchTimer.start(kWatchMs);
+    }
+}
+
+void ChildProcessPrivate::checkWatch()
+{
+    const qint32 call = watch->call;
+    const quint64 calls = watch->calls;
+    if (call == NoCall || calls != seenCalls) {
+        seenCalls = calls;
+        callClock.restart();
+        return;
+    }
+    if (callClock.elapsed() >= qint64(timeoutSeconds) * 1000) {
+        outcome.step = pluginCallName(call);
+        stop(ChildOutcome::TimedOut);
+    }
 }
 
 void ChildProcessPrivate::read()
@@ -359,6 +514,7 @@ void ChildProcessPrivate::stop(ChildOutcome::Kind kind)
     if (forced != ChildOutcome::Finished || done)
         return;
     forced = kind;
+    endGroup();
     process.kill();
 }
 
@@ -368,6 +524,9 @@ void ChildProcessPrivate::end()
         return;
     read();
     deadline.stop();
+    watchTimer.stop();
+    // What the plug-in left running goes with the child.
+    endGroup();
     outcome.code = process.exitCode();
     if (forced != ChildOutcome::Finished)
         outcome.kind = forced;
@@ -378,6 +537,8 @@ void ChildProcessPrivate::end()
     else
         outcome.kind = ChildOutcome::Exited;
     done = true;
+    if (onEnd)
+        onEnd();
     if (onDone)
         onDone();
 }
@@ -393,11 +554,17 @@ ChildProcess::ChildProcess(const QStringList &arguments, int timeoutSeconds, Han
 ChildProcess::~ChildProcess()
 {
     if (d->process.state() != QProcess::NotRunning) {
+        d->endGroup();
         d->process.kill();
         d->process.waitForFinished(-1);
     }
+    d->endGroup();
     if (d->process.input >= 0)
         ::close(d->process.input);
+    for (const int fd : qAsConst(d->handedOver))
+        ::close(fd);
+    if (d->watch)
+        ::munmap(const_cast<ChildWatch *>(d->watch), sizeof(ChildWatch));
 }
 
 void ChildProcess::setInput(int fd)
@@ -411,6 +578,40 @@ void ChildProcess::setInput(int fd)
 void ChildProcess::setInherited(int fd)
 {
     d->process.inherited.append(fd);
+}
+
+void ChildProcess::handOver(int fd)
+{
+    d->process.inherited.append(fd);
+    d->handedOver.append(fd);
+}
+
+void ChildProcess::setWatch(int fd)
+{
+    handOver(fd);
+    void *page = ::mmap(nullptr, sizeof(ChildWatch), PROT_READ, MAP_SHARED, fd, 0);
+    if (page != MAP_FAILED)
+        d->watch = static_cast<const volatile ChildWatch *>(page);
+}
+
+qint64 ChildProcess::watchedLine() const
+{
+    return d->watch ? d->watch->line : 0;
+}
+
+int ChildProcess::watchedCall() const
+{
+    return d->watch ? d->watch->call : NoCall;
+}
+
+void ChildProcess::setEndHandler(std::function<void()> handler)
+{
+    d->onEnd = std::move(handler);
+}
+
+void ChildProcess::stop()
+{
+    d->stop(ChildOutcome::Stopped);
 }
 
 ChildOutcome ChildProcess::run()

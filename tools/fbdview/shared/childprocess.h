@@ -16,7 +16,9 @@
 // and the child reports over a channel of fbdview's own, the pipe that was its standard
 // output; the child's standard output goes to standard error. A crash, an exit, a hang past
 // the deadline or a fault while the child ends becomes an outcome naming the step, never
-// fbdview's own end.
+// fbdview's own end. Each child runs in a process group of its own, which is ended with
+// everything in it when the child's work ends, fails or times out, and when fbdview is
+// ended by SIGINT, SIGTERM or SIGHUP.
 
 // One message on the channel: "<kind> <length>\n" and that many bytes.
 struct Frame
@@ -46,6 +48,46 @@ private:
     bool m_broken = false;
 };
 
+// What a child is doing, in a page of memory that it shares with the parent: a call made
+// once a line marks itself there without a message, and the parent, which watches the page,
+// ends a call that does not return within the deadline. The child marks the calls; one
+// written to lie can mark them wrongly, as it can forge its messages.
+struct ChildWatch
+{
+    // The line a batch child is at, for a message if it ends early; 0 when none.
+    qint64 line;
+    // The calls begun so far, so that a new call is told from a long one.
+    quint64 calls;
+    // The call under way, a PluginCall; NoCall while the child waits for its input.
+    qint32 call;
+};
+
+enum PluginCall {
+    NoCall,
+    NewInstanceCall,
+    WriteCall,
+    CheckParamsCall,
+    DestructorCall,
+};
+
+// The name of a call in a message: "checkParams", "a property write", ...
+QString pluginCallName(int call);
+
+// The child's side of the page: mapped from the descriptor the parent gave; false when it
+// could not be.
+bool mapChildWatch(int fd);
+// Marks the call under way (NoCall: none), and the line, in the page when there is one.
+void watchCall(PluginCall call);
+void watchLine(qint64 line);
+
+// The lines that fbdview hands a batch worker through a pipe, one tagged line for each:
+// kLineTag and a line of the input to answer, kTooLongTag for a line past --max-line-bytes
+// (which fbdview does not keep), or kNumberTag and the number of the next line. A worker
+// answers each line of the first two kinds with one line, in order.
+constexpr char kLineTag = 'L';
+constexpr char kTooLongTag = 'T';
+constexpr char kNumberTag = '#';
+
 // The child's side. Everything the child prints goes to the parent as "out" frames.
 class ChildChannel : public OutputSink
 {
@@ -57,6 +99,9 @@ public:
 
     // Names the step that runs from now on; its deadline starts now.
     void begin(const QString &step);
+    // begin() on the channel of this process, when there is one: for code that calls into
+    // a plug-in without a channel at hand.
+    static void beginStep(const QString &step);
     // The same for a step without a deadline: one that waits for a user or for input.
     void beginUntimed(const QString &step);
     // Names the call into plug-in code that runs from now on within the step, so that a
@@ -81,13 +126,13 @@ private:
 };
 
 // A call into plug-in code, named for as long as it runs.
-class PluginCall
+class NamedCall
 {
 public:
-    explicit PluginCall(const QString &call) { ChildChannel::calling(call); }
-    ~PluginCall() { ChildChannel::calling(QString()); }
-    PluginCall(const PluginCall &) = delete;
-    PluginCall &operator=(const PluginCall &) = delete;
+    explicit NamedCall(const QString &call) { ChildChannel::calling(call); }
+    ~NamedCall() { ChildChannel::calling(QString()); }
+    NamedCall(const NamedCall &) = delete;
+    NamedCall &operator=(const NamedCall &) = delete;
 };
 
 struct ChildOutcome
@@ -143,6 +188,19 @@ public:
     void setInput(int fd);
     // The child inherits fd under its own number.
     void setInherited(int fd);
+    // The same for a descriptor of the child alone: this process closes it once the child
+    // has started, so that the child's end is seen on the other end of a pipe.
+    void handOver(int fd);
+    // The child's watch page (see ChildWatch), handed over as handOver() does.
+    void setWatch(int fd);
+    // What the page says the child was at, once it has ended: the line, and the call
+    // (a PluginCall).
+    qint64 watchedLine() const;
+    int watchedCall() const;
+    // Called once the child has ended, with its outcome.
+    void setEndHandler(std::function<void()> handler);
+    // Ends the child and all that it started, as one that the parent could not use.
+    void stop();
 
     ChildOutcome run();
     // Runs the children, at most parallel of them at once.

@@ -26,26 +26,29 @@ with the plug-in's folder (../../../share/fbd/translations), then in the folders
 FBD_TRANSLATION_PATH.
 Every call into a plug-in runs in a child process of fbdview, with --plugin too; fbdview
 itself prints, writes the files and sets the exit status. A crash, an exit or a hang past
---timeout is a FAIL of that conform check, skips the plug-in in a search, and is exit
-status 2 for the other commands.
+--timeout (a stopped child too) is a FAIL of that conform check, skips the plug-in in a
+search, and is exit status 2 for the other commands, with one line naming the call, such as
+"checkParams: did not return within 10 s". Each child runs in a process group of its own,
+ended with all that the plug-in started when its work ends.
 
 Exit status: 0 when all is well; 1 for refused values, failed checks, FAIL findings (and
-warn findings with --strict), or a block plug-in that list could not use; 2 for usage, loading and output errors, and when no
-usable block is left for what was asked.)";
+warn findings with --strict), or a block plug-in that list could not use; 2 for usage,
+loading and output errors, for a child that crashed, exited or hung, for a batch line left
+without an answer, and when no usable block is left for what was asked.)";
 } // namespace
 
-// What fbdview tells its children, and nobody else may: which lines a worker checks, which
-// block the chosen file was found to hold, and the page a worker keeps its line in.
+// What fbdview tells its children, and nobody else may: the pipe a worker reads its lines
+// from, which block the chosen file was found to hold, and the page a child marks its calls in.
 QList<QCommandLineOption> internalOptions()
 {
-    return {{QStringLiteral("range"),
-             QStringLiteral("For a worker: the bytes and first line number."),
-             QStringLiteral("START:END:FIRSTLINE")},
+    return {{QStringLiteral("lines"),
+             QStringLiteral("For a worker: the descriptor of the pipe of its lines."),
+             QStringLiteral("FD")},
             {QStringLiteral("expect-type"),
              QStringLiteral("For a child: the type key the probe found."),
              QStringLiteral("KEY")},
             {QStringLiteral("progress"),
-             QStringLiteral("For a worker: the descriptor of its progress page."),
+             QStringLiteral("For a child: the descriptor of its watch page."),
              QStringLiteral("FD")}};
 }
 
@@ -91,14 +94,15 @@ void setUpParser(QCommandLineParser *parser)
              QStringLiteral("BYTES"),
              QStringLiteral("1048576")},
             {QStringLiteral("jobs"),
-             QStringLiteral("For check --batch: worker processes to split the lines across; "
-                            "0 for one per core. The answers come in input order, the same as "
-                            "with one job."),
+             QStringLiteral("For check --batch: worker processes to hand the lines to; 0 for "
+                            "one per core, and never more than there are cores. The answers "
+                            "come in input order, the same as with one job."),
              QStringLiteral("N"),
              QStringLiteral("1")},
             {QStringLiteral("timeout"),
-             QStringLiteral("How long one call into a plug-in may take before it counts as a "
-                            "hang, in conform and when looking for plug-ins."),
+             QStringLiteral("How long one call into a plug-in (loading, each call, unloading) "
+                            "may take before it counts as a hang, for every command; waiting "
+                            "for a batch's input or for edit's user has no limit."),
              QStringLiteral("SECONDS"),
              QStringLiteral("10")},
             {QStringLiteral("verbose"),
