@@ -96,7 +96,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # build tree, and knows its package only from a shlibs.local of the same line as those shlibs:
 # without either, it would leave the dependency on libfbdblock1 out without a word.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/${FBD_RELATIVE_LIBDIR}")
 set(CPACK_FBD_SHLIBS
     "libfbdblock ${PROJECT_VERSION_MAJOR} ${fbd_runtime_package} (>= ${fbd_deb_version})")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian/shlibslocal.cmake")

@@ -1,11 +1,14 @@
 # cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DHOST_SOURCE_DIR=<sdkhost>
 #       -DEXAMPLE_SOURCE_DIR=<example block> -DGENERATOR=<gen> -DCXX_COMPILER=<c++>
-#       -DCTEST=<ctest> -DKIT_SOURCE_DIR=<kit blocks> [-DCXX_FLAGS=<flags>] -P sdkinstall.cmake
+#       -DCTEST=<ctest> -DKIT_SOURCE_DIR=<kit blocks> -DOLD_CMAKE_SOURCE_DIR=<oldcmake>
+#       -DQMAKE=<qmake> -DQT_MAJOR=<5 or 6> [-DCXX_FLAGS=<flags>] -P sdkinstall.cmake
 # Installs the build into a scratch prefix, builds an outside host against it with
 # find_package(FbdBlock), and runs that host and the installed fbdview without any
 # environment. Then builds the example block on the installed kit as its author would, runs
 # its tests (conform among them), installs it into the same prefix, and asks the installed
-# fbdview for both blocks in English. Last, builds the blocks with a mistake each on the
+# fbdview for both blocks in English. The example is built twice more: by a project that
+# starts with cmake_minimum_required(VERSION 3.1.0), and with qmake and the installed
+# fbdblock.prf, each checked by the strict conform test. Last, builds the blocks with a mistake each on the
 # installed kit, into <scratch>/kit, for tst_kit to run their conform tests.
 set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -95,6 +98,55 @@ endif()
 run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform)
 if(NOT output MATCHES "libpulse_counter.so\n.*language \\(source, en\\)")
     message(FATAL_ERROR "the installed fbdview did not check the example in English:\n${output}")
+endif()
+
+# Qt 5.9's era: a project with the policies of CMake 3.1.0.
+run(${CMAKE_COMMAND} -S "${OLD_CMAKE_SOURCE_DIR}" -B "${WORK_DIR}/oldcmake" ${outside_project}
+    -DEXAMPLE_DIR=${EXAMPLE_SOURCE_DIR})
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/oldcmake")
+run(${CTEST} --test-dir "${WORK_DIR}/oldcmake" --output-on-failure --no-tests=error)
+
+# The example with qmake: the feature found through QMAKEFEATURES, the plug-in, its icon and
+# catalogue laid out as the kit lays them out, exporting only the entry points, finding the
+# library by its run path, and passing conform --strict.
+if(QMAKE)
+    set(qmake_dir "${WORK_DIR}/qmake")
+    file(MAKE_DIRECTORY "${qmake_dir}")
+    set(features "${prefix}/lib/fbd/qmake")
+    if(NOT EXISTS "${features}/fbdblock.prf")
+        message(FATAL_ERROR "not installed: lib/fbd/qmake/fbdblock.prf")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QMAKEFEATURES=${features}
+            "${QMAKE}" "${EXAMPLE_SOURCE_DIR}/pulse_counter.pro" "QMAKE_CXXFLAGS+=${CXX_FLAGS}"
+            "QMAKE_LFLAGS+=${CXX_FLAGS}"
+        WORKING_DIRECTORY "${qmake_dir}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "qmake with fbdblock.prf failed: ${result}\n${out}\n${err}")
+    endif()
+    execute_process(COMMAND make -s WORKING_DIRECTORY "${qmake_dir}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "make of the qmake example failed: ${result}\n${out}\n${err}")
+    endif()
+    set(qmake_plugin "${qmake_dir}/lib/fbd/plugins/libpulse_counter.so")
+    foreach(file "${qmake_plugin}" "${qmake_dir}/share/fbd/translations/pulse_counter_en.qm")
+        if(NOT EXISTS "${file}")
+            message(FATAL_ERROR "qmake with fbdblock.prf made no ${file}")
+        endif()
+    endforeach()
+    run(${CMAKE_COMMAND} "-DLIBRARY=${qmake_plugin}" "-DQT_MAJOR=${QT_MAJOR}"
+        -P "${prefix}/lib/cmake/FbdBlock/CheckExports.cmake")
+    run(${clean_env} ldd "${qmake_plugin}")
+    if(NOT output MATCHES "libfbdblock\\.so\\.1 => ${prefix}/lib/libfbdblock\\.so\\.1")
+        message(FATAL_ERROR "the qmake plug-in does not find ${prefix}/lib/libfbdblock.so.1:\n${output}")
+    endif()
+    run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform --strict
+        "${qmake_plugin}")
+    # The example draws its icon from :/icon/pulse_counter.png, the path the feature gives it.
+    if(NOT output MATCHES "ok   blockIcon: 30x30"
+       OR NOT output MATCHES "ok   catalogue pulse_counter_en\\.qm")
+        message(FATAL_ERROR "conform did not check the qmake plug-in's icon and catalogue:\n${output}")
+    endif()
 endif()
 
 run(${CMAKE_COMMAND} -S "${KIT_SOURCE_DIR}" -B "${WORK_DIR}/kit" ${outside_project})
