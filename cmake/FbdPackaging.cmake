@@ -76,6 +76,13 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
+# The block author's guide and the example block, in the SDK package's documentation.
+set(fbd_dev_doc "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}")
+install(FILES "${PROJECT_SOURCE_DIR}/docs/writing-a-block.md" DESTINATION "${fbd_dev_doc}"
+    COMPONENT Development EXCLUDE_FROM_ALL)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/pulse_counter" DESTINATION "${fbd_dev_doc}/examples"
+    COMPONENT Development EXCLUDE_FROM_ALL)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
@@ -123,8 +130,10 @@ their hosts build on: the block base class CBlock, its ports and
 parameters, and the plug-in interface FBD Interface/1.0.")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "block framework for FBD editors - development files
 Headers of the FBD block framework library, the CMake package FbdBlock
-with the block kit (fbd_add_block, fbd_add_conform_test) and a test helper
-for block dialogs: what a host or a new block plug-in is built with.")
+with the block kit (fbd_add_block, fbd_add_conform_test), the qmake
+feature fbdblock.prf and a test helper for block dialogs: what a host or
+a new block plug-in is built with. The guide to writing a block and an
+example block are in its documentation folder.")
 set(CPACK_DEBIAN_ALARMDELAY_DESCRIPTION "alarm delay block for FBD editors
 A block plug-in that adds the alarm delay block (alarmdelay) to function
 block diagram editors that load FBD block plug-ins: its ports, its delay

@@ -10,6 +10,16 @@ shift $(($# > 0 ? 1 : 0))
 tests=("$@")
 [ ${#tests[@]} -gt 0 ] || tests=(tst_pluginloading tst_pluginunload tst_editparam tst_editwithoutwidgets tst_dialogs)
 
+if ! command -v valgrind >/dev/null; then
+    # Outside CI a missing valgrind is a skip that says so; in CI it is a failure.
+    echo "valgrind.sh: SKIP: valgrind is not installed (./setup.sh ci installs it)"
+    [ "${CI:-}" != true ] || exit 1
+    exit 0
+fi
+for test in "${tests[@]}"; do
+    [ -x "$build_dir/tests/$test" ] || { echo "valgrind.sh: no $build_dir/tests/$test: build it first" >&2; exit 1; }
+done
+
 logs="$build_dir/valgrind"
 mkdir -p "$logs"
 export QT_QPA_PLATFORM=offscreen
