@@ -6,11 +6,12 @@
 #   ./setup.sh ci      CI's own tools (.ci/run): clang-format and clazy, valgrind, clang's
 #                      fuzzer and sanitizer runtime, libclang and Qt's documentation for the
 #                      Qt API audit, and lintian for the Debian packages
+#   ./setup.sh         the same as ci: everything, as the benchmarks' scripts want it
 # Safe to run again: only missing packages are installed. Another apt or dpkg, such as an
 # automatic upgrade on a fresh machine, is waited for (10 minutes at most), not failed on.
 set -euo pipefail
 
-purpose=${1:-build}
+purpose=${1:-ci}
 build=(
     build-essential cmake ninja-build pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qttranslations5-l10n
@@ -23,7 +24,7 @@ test=(
 )
 ci=(
     clang-format clazy valgrind clang libclang-rt-14-dev
-    python3-clang-14 libclang-common-14-dev qtbase5-doc-html
+    llvm-14 python3-clang-14 libclang-common-14-dev qtbase5-doc-html
     dpkg-dev file lintian
 )
 case $purpose in

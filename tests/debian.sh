@@ -133,7 +133,8 @@ ctest --test-dir "$check/pulse_counter" --output-on-failure --no-tests=error
 # The same example with qmake and the installed fbdblock.prf, checked as strictly.
 features=/usr/lib/$multiarch/fbd/qmake
 [ -f "$features/fbdblock.prf" ] || fail "libfbdblock-dev has no $features/fbdblock.prf"
-qmake5=$(command -v qmake) || fail "no qmake"
+qmake5=$(command -v qmake) && [[ $("$qmake5" -query QT_VERSION) == 5.* ]] ||
+    fail "no qmake of Qt 5 in PATH (qmake -query QT_VERSION)"
 mkdir -p "$check/pulse_counter-qmake"
 (cd "$check/pulse_counter-qmake" && QMAKEFEATURES=$features "$qmake5" "$example/pulse_counter.pro" &&
     make -s)

@@ -190,7 +190,7 @@ loading_tests=(tst_pluginloading tst_pluginunload tst_alarmdelayblock tst_editwi
 cmake -S . -B "$out/loadingtests" -G Ninja -DFBD_QT_MAJOR=5 \
     -DFBD_TEST_PLUGIN="$out/qmake5/$plugin" >/dev/null
 cmake --build "$out/loadingtests" -j "$jobs" --target "${loading_tests[@]}"
-ctest --test-dir "$out/loadingtests" --output-on-failure --no-tests=error \
+ctest --test-dir "$out/loadingtests" --output-on-failure --no-tests=error -j "$jobs" \
     -R "^($(IFS='|'; echo "${loading_tests[*]}")|plugin_exports|plugin_info)\$"
 
 step "the Qt API of the product code"

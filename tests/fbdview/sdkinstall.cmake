@@ -109,44 +109,45 @@ run(${CTEST} --test-dir "${WORK_DIR}/oldcmake" --output-on-failure --no-tests=er
 # The example with qmake: the feature found through QMAKEFEATURES, the plug-in, its icon and
 # catalogue laid out as the kit lays them out, exporting only the entry points, finding the
 # library by its run path, and passing conform --strict.
-if(QMAKE)
-    set(qmake_dir "${WORK_DIR}/qmake")
-    file(MAKE_DIRECTORY "${qmake_dir}")
-    set(features "${prefix}/lib/fbd/qmake")
-    if(NOT EXISTS "${features}/fbdblock.prf")
-        message(FATAL_ERROR "not installed: lib/fbd/qmake/fbdblock.prf")
+if(NOT QMAKE)
+    message(FATAL_ERROR "sdkinstall.cmake needs -DQMAKE=<the qmake of the Qt built with>")
+endif()
+set(qmake_dir "${WORK_DIR}/qmake")
+file(MAKE_DIRECTORY "${qmake_dir}")
+set(features "${prefix}/lib/fbd/qmake")
+if(NOT EXISTS "${features}/fbdblock.prf")
+    message(FATAL_ERROR "not installed: lib/fbd/qmake/fbdblock.prf")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QMAKEFEATURES=${features}
+        "${QMAKE}" "${EXAMPLE_SOURCE_DIR}/pulse_counter.pro" "QMAKE_CXXFLAGS+=${CXX_FLAGS}"
+        "QMAKE_LFLAGS+=${CXX_FLAGS}"
+    WORKING_DIRECTORY "${qmake_dir}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "qmake with fbdblock.prf failed: ${result}\n${out}\n${err}")
+endif()
+execute_process(COMMAND make -s WORKING_DIRECTORY "${qmake_dir}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "make of the qmake example failed: ${result}\n${out}\n${err}")
+endif()
+set(qmake_plugin "${qmake_dir}/lib/fbd/plugins/libpulse_counter.so")
+foreach(file "${qmake_plugin}" "${qmake_dir}/share/fbd/translations/pulse_counter_en.qm")
+    if(NOT EXISTS "${file}")
+        message(FATAL_ERROR "qmake with fbdblock.prf made no ${file}")
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env QMAKEFEATURES=${features}
-            "${QMAKE}" "${EXAMPLE_SOURCE_DIR}/pulse_counter.pro" "QMAKE_CXXFLAGS+=${CXX_FLAGS}"
-            "QMAKE_LFLAGS+=${CXX_FLAGS}"
-        WORKING_DIRECTORY "${qmake_dir}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "qmake with fbdblock.prf failed: ${result}\n${out}\n${err}")
-    endif()
-    execute_process(COMMAND make -s WORKING_DIRECTORY "${qmake_dir}"
-        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "make of the qmake example failed: ${result}\n${out}\n${err}")
-    endif()
-    set(qmake_plugin "${qmake_dir}/lib/fbd/plugins/libpulse_counter.so")
-    foreach(file "${qmake_plugin}" "${qmake_dir}/share/fbd/translations/pulse_counter_en.qm")
-        if(NOT EXISTS "${file}")
-            message(FATAL_ERROR "qmake with fbdblock.prf made no ${file}")
-        endif()
-    endforeach()
-    run(${CMAKE_COMMAND} "-DLIBRARY=${qmake_plugin}" "-DQT_MAJOR=${QT_MAJOR}"
-        -P "${prefix}/lib/cmake/FbdBlock/CheckExports.cmake")
-    run(${clean_env} ldd "${qmake_plugin}")
-    if(NOT output MATCHES "libfbdblock\\.so\\.1 => ${prefix}/lib/libfbdblock\\.so\\.1")
-        message(FATAL_ERROR "the qmake plug-in does not find ${prefix}/lib/libfbdblock.so.1:\n${output}")
-    endif()
-    run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform --strict
-        "${qmake_plugin}")
-    # The example draws its icon from :/icon/pulse_counter.png, the path the feature gives it.
-    if(NOT output MATCHES "ok   blockIcon: 30x30"
-       OR NOT output MATCHES "ok   catalogue pulse_counter_en\\.qm")
-        message(FATAL_ERROR "conform did not check the qmake plug-in's icon and catalogue:\n${output}")
-    endif()
+endforeach()
+run(${CMAKE_COMMAND} "-DLIBRARY=${qmake_plugin}" "-DQT_MAJOR=${QT_MAJOR}"
+    -P "${prefix}/lib/cmake/FbdBlock/CheckExports.cmake")
+run(${clean_env} ldd "${qmake_plugin}")
+if(NOT output MATCHES "libfbdblock\\.so\\.1 => ${prefix}/lib/libfbdblock\\.so\\.1")
+    message(FATAL_ERROR "the qmake plug-in does not find ${prefix}/lib/libfbdblock.so.1:\n${output}")
+endif()
+run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform --strict
+    "${qmake_plugin}")
+# The example draws its icon from :/icon/pulse_counter.png, the path the feature gives it.
+if(NOT output MATCHES "ok   blockIcon: 30x30"
+   OR NOT output MATCHES "ok   catalogue pulse_counter_en\\.qm")
+    message(FATAL_ERROR "conform did not check the qmake plug-in's icon and catalogue:\n${output}")
 endif()
 
 run(${CMAKE_COMMAND} -S "${KIT_SOURCE_DIR}" -B "${WORK_DIR}/kit" ${outside_project})
