@@ -76,6 +76,23 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
+# qmake also looks for features in its Qt's own mkspecs/features/: a file there that includes
+# the SDK's fbdblock.prf lets CONFIG += fbdblock work without QMAKEFEATURES.
+get_target_property(fbd_qmake Qt5::qmake IMPORTED_LOCATION)
+execute_process(COMMAND "${fbd_qmake}" -query QT_HOST_DATA
+    OUTPUT_VARIABLE fbd_qt_data OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fbd_qmake_result)
+file(RELATIVE_PATH fbd_qt_features "${CMAKE_INSTALL_PREFIX}" "${fbd_qt_data}/mkspecs/features")
+if(fbd_qmake_result EQUAL 0 AND fbd_qt_data AND NOT fbd_qt_features MATCHES "^\\.\\.")
+    file(WRITE "${fbd_deb_dir}/fbdblock.prf"
+        "# The FBD block SDK's qmake feature, from libfbdblock-dev.\n"
+        "include(${CMAKE_INSTALL_FULL_LIBDIR}/fbd/qmake/fbdblock.prf)\n")
+    install(FILES "${fbd_deb_dir}/fbdblock.prf" DESTINATION "${fbd_qt_features}"
+        COMPONENT Development EXCLUDE_FROM_ALL)
+else()
+    message(STATUS "Qt's mkspecs/features (${fbd_qt_data}) is not under ${CMAKE_INSTALL_PREFIX}: "
+        "the -dev package's fbdblock.prf is found only through QMAKEFEATURES")
+endif()
+
 # The block author's guide and the example block, in the SDK package's documentation.
 set(fbd_dev_doc "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}")
 install(FILES "${PROJECT_SOURCE_DIR}/docs/writing-a-block.md" DESTINATION "${fbd_dev_doc}"

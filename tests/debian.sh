@@ -130,13 +130,16 @@ tests=$(ctest --test-dir "$check/pulse_counter" -N)
 grep -q " pulse_counter_conform$" <<<"$tests" || fail "the example has no conform test"
 ctest --test-dir "$check/pulse_counter" --output-on-failure --no-tests=error
 
-# The same example with qmake and the installed fbdblock.prf, checked as strictly.
+# The same example with qmake and the installed fbdblock.prf, checked as strictly. The
+# package's file in Qt's own mkspecs/features/ lets qmake find it without QMAKEFEATURES.
 features=/usr/lib/$multiarch/fbd/qmake
 [ -f "$features/fbdblock.prf" ] || fail "libfbdblock-dev has no $features/fbdblock.prf"
 qmake5=$(command -v qmake) && [[ $("$qmake5" -query QT_VERSION) == 5.* ]] ||
     fail "no qmake of Qt 5 in PATH (qmake -query QT_VERSION)"
+[ -f "$("$qmake5" -query QT_HOST_DATA)/mkspecs/features/fbdblock.prf" ] ||
+    fail "libfbdblock-dev puts no fbdblock.prf where Qt 5's qmake looks for features"
 mkdir -p "$check/pulse_counter-qmake"
-(cd "$check/pulse_counter-qmake" && QMAKEFEATURES=$features "$qmake5" "$example/pulse_counter.pro" &&
+(cd "$check/pulse_counter-qmake" && env -u QMAKEFEATURES "$qmake5" "$example/pulse_counter.pro" &&
     make -s)
 "${clean_env[@]}" fbdview conform --strict "$check/pulse_counter-qmake/lib/$multiarch/fbd/plugins/libpulse_counter.so" \
     || fail "the qmake build of the example did not pass conform --strict"
