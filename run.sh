@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs fbdview on the built plug-in.
+# Installs what building and running need, builds, and runs fbdview on the built plug-in.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
+./setup.sh build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 # With arguments, they go to fbdview; without, it describes the block and pictures it.

@@ -1,12 +1,19 @@
-# cmake -DLIBRARY=<file> -DEXPECTED=<sym1,sym2> -P CheckExports.cmake
-# Fails unless the library's dynamic symbol table defines exactly the expected functions.
+# cmake -DLIBRARY=<file> -DQT_MAJOR=<5 or 6> -P CheckExports.cmake
+# Fails unless the block plug-in's dynamic symbol table defines exactly Qt's plug-in entry
+# points, the ones fbdblock_exports.map lets through, and nothing else.
 cmake_minimum_required(VERSION 3.13)
+if(QT_MAJOR STREQUAL "5")
+    set(expected qt_plugin_query_metadata qt_plugin_instance)
+elseif(QT_MAJOR STREQUAL "6")
+    set(expected qt_plugin_query_metadata_v2 qt_plugin_instance)
+else()
+    message(FATAL_ERROR "CheckExports.cmake: QT_MAJOR is \"${QT_MAJOR}\"; it must be 5 or 6")
+endif()
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-string(REPLACE "," ";" expected "${EXPECTED}")
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
 set(found)
 foreach(line IN LISTS lines)

@@ -4,7 +4,7 @@
 # Builds a Qt Test program and registers it with ctest. Tests run on the offscreen
 # platform, so ctest needs no display. With XVFB the program is registered a second
 # time as <name>_xvfb, run by xvfb-run on the xcb platform, so that what it does with
-# windows is also proven in a real X server.
+# windows is also proven in a real X server; those run one at a time (RESOURCE_LOCK xvfb).
 find_program(FBD_XVFB_RUN xvfb-run)
 
 function(fbd_add_test name)
@@ -30,6 +30,9 @@ function(fbd_add_test name)
         set_tests_properties(${name}_xvfb PROPERTIES
             ENVIRONMENT "QT_QPA_PLATFORM=xcb;${ARG_ENVIRONMENT}"
             LABELS "xvfb;${ARG_LABELS}"
+            # xvfb-run -a takes the first display number without a lock file, so two started
+            # at once may take the same one: ctest -j runs them one at a time.
+            RESOURCE_LOCK xvfb
             TIMEOUT 300)
     endif()
 endfunction()

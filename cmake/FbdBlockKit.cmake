@@ -25,6 +25,11 @@ if(CMAKE_VERSION VERSION_LESS 3.13)
     message(FATAL_ERROR "the FbdBlock kit needs CMake 3.13 or newer")
 endif()
 include_guard(GLOBAL)
+# The kit's own policies, whatever the project's cmake_minimum_required says: a project of
+# Qt 5.9's era starts with 3.1.0, under which IN_LIST and more are unknown. Functions keep the
+# policies they were defined with.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.13...3.20)
 include(GNUInstallDirs)
 
 set(_fbd_kit_dir "${CMAKE_CURRENT_LIST_DIR}")
@@ -161,7 +166,9 @@ function(fbd_add_block name)
     add_library(${name} MODULE ${sources})
     target_link_libraries(${name} PRIVATE FbdBlock::fbdblock
         Qt${FbdBlock_QT_MAJOR}::Core Qt${FbdBlock_QT_MAJOR}::Gui Qt${FbdBlock_QT_MAJOR}::Widgets)
-    file(RELATIVE_PATH plugin_to_prefix "/${FbdBlock_INSTALL_PLUGINDIR}" "/")
+    # From the full folders: CMAKE_INSTALL_LIBDIR may be absolute, such as <prefix>/lib64.
+    file(RELATIVE_PATH plugin_to_lib
+        "${CMAKE_INSTALL_PREFIX}/${FbdBlock_INSTALL_PLUGINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
     set_target_properties(${name} PROPERTIES
         PREFIX "lib"
         AUTOMOC ON
@@ -171,22 +178,17 @@ function(fbd_add_block name)
         AUTORCC ON
         CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON
-        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_PLUGINDIR}"
+        # A generator expression, so that multi-config generators add no Debug/ or Release/:
+        # the build tree stays laid out as installed.
+        LIBRARY_OUTPUT_DIRECTORY "$<1:${CMAKE_BINARY_DIR}/${FbdBlock_INSTALL_PLUGINDIR}>"
         # Installed, the framework library is in the prefix's library folder.
-        INSTALL_RPATH "${_fbd_origin}/${plugin_to_prefix}${CMAKE_INSTALL_LIBDIR}"
+        INSTALL_RPATH "${_fbd_origin}/${plugin_to_lib}"
     )
     if(_fbd_elf_linker)
         # A plug-in shows the loader its two entry points and nothing else: hidden visibility
         # leaves out the block's own code, and the version script also the copies of Qt's
         # inline functions that an unoptimised build keeps.
-        if(FbdBlock_QT_MAJOR EQUAL 5)
-            set(entry_points "qt_plugin_query_metadata,qt_plugin_instance")
-        else()
-            set(entry_points "qt_plugin_query_metadata_v2,qt_plugin_instance")
-        endif()
-        set(version_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_exports.map")
-        file(WRITE "${version_script}.in" "{\n  global: qt_plugin_query_metadata*; qt_plugin_instance;\n  local: *;\n};\n")
-        configure_file("${version_script}.in" "${version_script}" COPYONLY)
+        set(version_script "${_fbd_kit_dir}/fbdblock_exports.map")
         target_link_options(${name} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${version_script}")
         # Cheaper to load: no library the plug-in does not use, and an optimised, GNU-hashed
         # symbol table.
@@ -195,7 +197,7 @@ function(fbd_add_block name)
 
         add_custom_command(TARGET ${name} POST_BUILD
             COMMAND "${CMAKE_COMMAND}" "-DLIBRARY=$<TARGET_FILE:${name}>"
-                    "-DEXPECTED=${entry_points}"
+                    "-DQT_MAJOR=${FbdBlock_QT_MAJOR}"
                     -P "${_fbd_kit_dir}/CheckExports.cmake"
             COMMENT "Checking the exports of ${name}"
             VERBATIM)
@@ -309,3 +311,5 @@ function(fbd_add_conform_test name)
         LABELS "conform"
         TIMEOUT 300)
 endfunction()
+
+cmake_policy(POP)

@@ -76,6 +76,30 @@ foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
+# qmake also looks for features in its Qt's own mkspecs/features/: a file there that includes
+# the SDK's fbdblock.prf lets CONFIG += fbdblock work without QMAKEFEATURES.
+get_target_property(fbd_qmake Qt5::qmake IMPORTED_LOCATION)
+execute_process(COMMAND "${fbd_qmake}" -query QT_HOST_DATA
+    OUTPUT_VARIABLE fbd_qt_data OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fbd_qmake_result)
+file(RELATIVE_PATH fbd_qt_features "${CMAKE_INSTALL_PREFIX}" "${fbd_qt_data}/mkspecs/features")
+if(fbd_qmake_result EQUAL 0 AND fbd_qt_data AND NOT fbd_qt_features MATCHES "^\\.\\.")
+    file(WRITE "${fbd_deb_dir}/fbdblock.prf"
+        "# The FBD block SDK's qmake feature, from libfbdblock-dev.\n"
+        "include(${CMAKE_INSTALL_FULL_LIBDIR}/fbd/qmake/fbdblock.prf)\n")
+    install(FILES "${fbd_deb_dir}/fbdblock.prf" DESTINATION "${fbd_qt_features}"
+        COMPONENT Development EXCLUDE_FROM_ALL)
+else()
+    message(STATUS "Qt's mkspecs/features (${fbd_qt_data}) is not under ${CMAKE_INSTALL_PREFIX}: "
+        "the -dev package's fbdblock.prf is found only through QMAKEFEATURES")
+endif()
+
+# The block author's guide and the example block, in the SDK package's documentation.
+set(fbd_dev_doc "${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}")
+install(FILES "${PROJECT_SOURCE_DIR}/docs/writing-a-block.md" DESTINATION "${fbd_dev_doc}"
+    COMPONENT Development EXCLUDE_FROM_ALL)
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/examples/pulse_counter" DESTINATION "${fbd_dev_doc}/examples"
+    COMPONENT Development EXCLUDE_FROM_ALL)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
@@ -96,7 +120,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # build tree, and knows its package only from a shlibs.local of the same line as those shlibs:
 # without either, it would leave the dependency on libfbdblock1 out without a word.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/${FBD_RELATIVE_LIBDIR}")
 set(CPACK_FBD_SHLIBS
     "libfbdblock ${PROJECT_VERSION_MAJOR} ${fbd_runtime_package} (>= ${fbd_deb_version})")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/debian/shlibslocal.cmake")
@@ -123,8 +147,10 @@ their hosts build on: the block base class CBlock, its ports and
 parameters, and the plug-in interface FBD Interface/1.0.")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "block framework for FBD editors - development files
 Headers of the FBD block framework library, the CMake package FbdBlock
-with the block kit (fbd_add_block, fbd_add_conform_test) and a test helper
-for block dialogs: what a host or a new block plug-in is built with.")
+with the block kit (fbd_add_block, fbd_add_conform_test), the qmake
+feature fbdblock.prf and a test helper for block dialogs: what a host or
+a new block plug-in is built with. The guide to writing a block and an
+example block are in its documentation folder.")
 set(CPACK_DEBIAN_ALARMDELAY_DESCRIPTION "alarm delay block for FBD editors
 A block plug-in that adds the alarm delay block (alarmdelay) to function
 block diagram editors that load FBD block plug-ins: its ports, its delay

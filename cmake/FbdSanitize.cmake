@@ -18,8 +18,14 @@ if(FBD_SANITIZE)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         # clang links its sanitizer runtime statically into executables only; the shared one
         # lets the plug-in module resolve it at link time too.
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+        # The compiler names its runtime's file; it answers with the bare name when it has none.
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER}
+                -print-file-name=libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so
             OUTPUT_VARIABLE FBD_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${FBD_ASAN_RUNTIME}" OR NOT EXISTS "${FBD_ASAN_RUNTIME}")
+            message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no shared AddressSanitizer runtime "
+                "libclang_rt.asan-${CMAKE_SYSTEM_PROCESSOR}.so: install libclang-rt-14-dev")
+        endif()
         get_filename_component(FBD_ASAN_RUNTIME_DIR "${FBD_ASAN_RUNTIME}" DIRECTORY)
         add_link_options(-shared-libsan "LINKER:-rpath,${FBD_ASAN_RUNTIME_DIR}")
     endif()

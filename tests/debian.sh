@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Usage: tests/debian.sh [build dir, default build-deb]
 # Builds the Debian packages from a build configured for /usr with Debian's compiler flags,
-# checks them with lintian, installs them with apt and uses them as a host and a block author
-# would: fbdview finds the block and its English catalogue with no environment, and the
-# example block builds on the installed kit and passes its tests. Then purges them, also when
-# a check failed, and fails if anything of them is left. Installs into /usr: run it where
-# nothing else uses the machine, as CI does.
+# checks them with lintian, installs them with apt and uses them as a block author and a host
+# would: libfbdblock-dev on its own (with what it depends on, without the block) builds the
+# example block from its documentation folder with CMake and with qmake, and both pass the
+# strict conform check; then, with the block installed, fbdview finds it and its English
+# catalogue with no environment. Then purges them, also when a check failed, and fails if a
+# file the packages owned is left, or anything in their folders. Installs into /usr: run it
+# where nothing else of ours is installed, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-deb}
@@ -70,10 +72,11 @@ for p in "${packages[@]}"; do
         fail "$p is installed already; purge it first"
     fi
 done
-find /usr /etc -xdev | sort >"$check/before"
+clean_env=(env -i "HOME=$check/home" PATH=/usr/bin:/bin)
 
 apt_get() {
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+    # Another apt or dpkg, such as an automatic upgrade, may hold the lock for a while.
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 # What dpkg knows of ours goes again, however the script ends.
 purge() {
@@ -93,15 +96,57 @@ on_exit() {
     exit "$status"
 }
 trap on_exit EXIT
-apt_get install -y --no-install-recommends "${debs[@]}"
+deb_of() {
+    find "$build" -maxdepth 1 -name "${1}_*.deb"
+}
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# The SDK on its own, as a block author installs it: the -dev package with what it depends
+# on, without any block.
+apt_get install -y --no-install-recommends "$(deb_of libfbdblock-dev)" "$(deb_of libfbdblock1)" \
+    "$(deb_of fbdview)"
+! installed fbd-block-alarmdelay || fail "fbd-block-alarmdelay came with libfbdblock-dev"
 
 # Read whole before grep looks: grep -q would leave the pipe early, and pipefail make of the
 # writer's broken pipe a failure.
 libraries=$(ldconfig -p)
 grep -q "libfbdblock\.so\.1 " <<<"$libraries" || fail "ldconfig does not know libfbdblock.so.1"
 
+# A block author's build of the example from the -dev package's documentation, on the
+# installed SDK alone: find_package(FbdBlock) in /usr, the kit, and the tests, the conform test
+# among them.
+doc=/usr/share/doc/libfbdblock-dev
+[ -f "$doc/writing-a-block.md" ] || fail "libfbdblock-dev has no $doc/writing-a-block.md"
+[ -f "$doc/examples/pulse_counter/CMakeLists.txt" ] || fail "libfbdblock-dev has no example block"
+example=$check/pulse_counter-src
+cp -r "$doc/examples/pulse_counter" "$example"
+cmake -S "$example" -B "$check/pulse_counter" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+grep -qx "FbdBlock_DIR:PATH=/usr/lib/$multiarch/cmake/FbdBlock" \
+    "$check/pulse_counter/CMakeCache.txt" || fail "the example did not find FbdBlock in /usr"
+cmake --build "$check/pulse_counter"
+tests=$(ctest --test-dir "$check/pulse_counter" -N)
+grep -q " pulse_counter_conform$" <<<"$tests" || fail "the example has no conform test"
+ctest --test-dir "$check/pulse_counter" --output-on-failure --no-tests=error
+
+# The same example with qmake and the installed fbdblock.prf, checked as strictly. The
+# package's file in Qt's own mkspecs/features/ lets qmake find it without QMAKEFEATURES.
+features=/usr/lib/$multiarch/fbd/qmake
+[ -f "$features/fbdblock.prf" ] || fail "libfbdblock-dev has no $features/fbdblock.prf"
+qmake5=$(command -v qmake) && [[ $("$qmake5" -query QT_VERSION) == 5.* ]] ||
+    fail "no qmake of Qt 5 in PATH (qmake -query QT_VERSION)"
+[ -f "$("$qmake5" -query QT_HOST_DATA)/mkspecs/features/fbdblock.prf" ] ||
+    fail "libfbdblock-dev puts no fbdblock.prf where Qt 5's qmake looks for features"
+mkdir -p "$check/pulse_counter-qmake"
+(cd "$check/pulse_counter-qmake" && env -u QMAKEFEATURES "$qmake5" "$example/pulse_counter.pro" &&
+    make -s)
+"${clean_env[@]}" fbdview conform --strict "$check/pulse_counter-qmake/lib/$multiarch/fbd/plugins/libpulse_counter.so" \
+    || fail "the qmake build of the example did not pass conform --strict"
+
+# A host's: the block installed too, fbdview finds it and its catalogue with no environment.
+apt_get install -y --no-install-recommends "$(deb_of fbd-block-alarmdelay)"
 plugins=/usr/lib/$multiarch/fbd/plugins
-clean_env=(env -i "HOME=$check/home" PATH=/usr/bin:/bin)
 found=$("${clean_env[@]}" fbdview list)
 echo "$found"
 grep -q "^$plugins/libalarmdelay\.so	AlarmDelayPlugin	alarmdelay	" <<<"$found" \
@@ -112,17 +157,13 @@ grep -qx "name: Alarm Delay" <<<"$described" || fail "fbdview describe found no 
 grep -qx "plugin: $plugins/libalarmdelay\.so" <<<"$described" \
     || fail "fbdview describe did not load the installed block"
 
-# A block author's build on the installed SDK alone: find_package(FbdBlock) in /usr, the kit,
-# and the tests, the conform test among them.
-cmake -S examples/pulse_counter -B "$check/pulse_counter" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-grep -qx "FbdBlock_DIR:PATH=/usr/lib/$multiarch/cmake/FbdBlock" \
-    "$check/pulse_counter/CMakeCache.txt" || fail "the example did not find FbdBlock in /usr"
-cmake --build "$check/pulse_counter"
-tests=$(ctest --test-dir "$check/pulse_counter" -N)
-grep -q " pulse_counter_conform$" <<<"$tests" || fail "the example has no conform test"
-ctest --test-dir "$check/pulse_counter" --output-on-failure --no-tests=error
-
-# The removal is checked as well: nothing of the packages is left.
+# The removal is checked as well: every file the packages owned is gone, and nothing is left
+# in the folders that are theirs alone. Only what dpkg says is ours is looked at, so that
+# anything else installed meanwhile does not count.
+: >"$check/owned"
+for p in "${packages[@]}"; do
+    dpkg -L "$p" >>"$check/owned"
+done
 apt_get purge -y "${packages[@]}"
 for p in "${packages[@]}"; do
     if dpkg-query -W "$p" >/dev/null 2>&1; then
@@ -133,7 +174,22 @@ libraries=$(ldconfig -p)
 if grep -q "libfbdblock" <<<"$libraries"; then
     fail "ldconfig still knows libfbdblock after the purge"
 fi
-find /usr /etc -xdev | sort >"$check/after"
-diff "$check/before" "$check/after" >"$check/left" \
-    || fail "the purge changed /usr or /etc:"$'\n'"$(cat "$check/left")"
-echo "debian: installed, used and purged without a trace"
+left=()
+while IFS= read -r path; do
+    # Folders such as /usr/lib/<multiarch> are shared with other packages; files are ours.
+    if [ -e "$path" ] && [ ! -d "$path" ] || [ -L "$path" ]; then
+        left+=("$path")
+    fi
+done <"$check/owned"
+ours=(/usr/lib/"$multiarch"/fbd /usr/lib/"$multiarch"/cmake/FbdBlock /usr/include/fbd
+    /usr/share/fbd /usr/libexec/fbdview)
+for p in "${packages[@]}"; do
+    ours+=("/usr/share/doc/$p")
+done
+for dir in "${ours[@]}"; do
+    if [ -e "$dir" ]; then
+        left+=("$dir")
+    fi
+done
+[ ${#left[@]} -eq 0 ] || fail "the purge left:"$'\n'"$(printf '%s\n' "${left[@]}")"
+echo "debian: installed, used and purged; none of the $(wc -l <"$check/owned") paths the packages owned is left"

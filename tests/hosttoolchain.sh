@@ -3,6 +3,10 @@
 # show it without Qt 5.9:
 #   - the block-only build on Qt 5 as C++11 with Qt 5.9's CMake API (no versionless targets
 #     or functions), installed, and on Qt 6;
+#   - the block-only build with a multi-config generator (Ninja Multi-Config), laid out as
+#     installed with no Release/ folder, the plug-in finding the library;
+#   - the whole tree with an absolute CMAKE_INSTALL_LIBDIR (<prefix>/lib64), installed, and the
+#     installed fbdview finding the block;
 #   - the block built against a host's own framework library of another name, and loaded by
 #     a host linked to that library;
 #   - the qmake project with the qmake of Qt 5 and of Qt 6, the plug-in's loading tests run
@@ -25,6 +29,26 @@ step() { echo "== hosttoolchain: $*"; }
 fail() {
     echo "hosttoolchain: FAIL: $*" >&2
     exit 1
+}
+skipped=()
+skip() {
+    echo "hosttoolchain: SKIP: $*"
+    skipped+=("$*")
+}
+
+# The qmake of Qt <major>, asked for its version: Debian names them qmake (through qtchooser)
+# and qmake6, other systems qmake-qt5 and qmake-qt6.
+qmake_of() {
+    local major=$1 candidate version
+    for candidate in "qmake-qt$major" "qmake$major" qmake; do
+        command -v "$candidate" >/dev/null || continue
+        version=$("$candidate" -query QT_VERSION 2>/dev/null) || continue
+        if [[ $version == "$major".* ]]; then
+            command -v "$candidate"
+            return 0
+        fi
+    done
+    return 1
 }
 
 # A block-only build holds the plug-in, its catalogue and at most the framework library.
@@ -73,6 +97,34 @@ cmake -S . -B "$out/qt6" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBD_BLOCK_
 cmake --build "$out/qt6" -j "$jobs"
 expect_block_only "$out/qt6"
 
+step "block only, Ninja Multi-Config"
+# Multi-config generators put outputs into a folder per configuration unless the output
+# folders are generator expressions; the plug-in's ../.. run path needs the install layout.
+cmake -S . -B "$out/multi" -G "Ninja Multi-Config" -DFBD_BLOCK_ONLY=ON -DFBD_WERROR=ON
+cmake --build "$out/multi" --config Release -j "$jobs"
+expect_block_only "$out/multi"
+[[ -z $(find "$out/multi" -path '*/Release/*' -name '*.so*') ]] ||
+    fail "the multi-config build put libraries into a Release/ folder: $(find "$out/multi" -path '*/Release/*' -name '*.so*')"
+[[ -f $out/multi/lib/libfbdblock.so.1 ]] || fail "the multi-config build has no lib/libfbdblock.so.1"
+expect_finds "$out/multi/$plugin" libfbdblock.so.1 "$out/multi/lib"
+cmake --install "$out/multi" --config Release --prefix "$out/multi-prefix" >/dev/null
+expect_finds "$out/multi-prefix/$plugin" libfbdblock.so.1 "$out/multi-prefix/lib"
+
+step "the whole tree with an absolute CMAKE_INSTALL_LIBDIR"
+# fbdview's relative paths to its child, the plug-ins and the catalogues come from the full
+# folders; from the short ones, an absolute libdir would leave it finding no block.
+absolute=$out/absolute-prefix
+cmake -S . -B "$out/absolute" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DCMAKE_INSTALL_PREFIX="$absolute" -DCMAKE_INSTALL_LIBDIR="$absolute/lib64" >/dev/null
+cmake --build "$out/absolute" -j "$jobs" --target fbdview
+cmake --install "$out/absolute" >/dev/null
+listed=$(env -u FBD_PLUGIN_PATH -u LD_LIBRARY_PATH -u FBD_TRANSLATION_PATH \
+    QT_QPA_PLATFORM=offscreen "$absolute/bin/fbdview" list --lang en) ||
+    fail "the fbdview installed with an absolute libdir failed: $listed"
+echo "$listed"
+[[ $listed == "$absolute/lib64/fbd/plugins/libalarmdelay.so"$'\t'*$'\t'"Alarm Delay" ]] ||
+    fail "the fbdview installed with an absolute libdir did not find the block in $absolute/lib64"
+
 step "the host's own framework: libhostframework.so.3, HOSTFRAMEWORK_EXPORT"
 # Outside this tree, as a host's library is: CMake puts no folder of its own trees into the
 # run path of what it installs.
@@ -113,28 +165,33 @@ qmake_build() {
 }
 
 step "qmake of Qt 5"
-qmake_build /usr/lib/qt5/bin/qmake "$out/qmake5" PREFIX="$out/qmake5-prefix"
+qmake5=$(qmake_of 5) || fail "no qmake of Qt 5 (qmake-qt5, qmake5 or qmake) in PATH"
+qmake_build "$qmake5" "$out/qmake5" PREFIX="$out/qmake5-prefix"
 expect_finds "$out/qmake5/$plugin" libfbdblock.so.1 "$out/qmake5/lib"
 (cd "$out/qmake5" && make -s install >/dev/null)
 diff -u "$out/installed.txt" <(cd "$out/qmake5-prefix" && find . -type f -o -type l | sort | grep -v '\.so\.1\.0$') ||
     fail "qmake installs other files than CMake"
 expect_finds "$out/qmake5-prefix/$plugin" libfbdblock.so.1 "$out/qmake5-prefix/lib"
-qmake_build /usr/lib/qt5/bin/qmake "$out/qmake5-swap" \
+qmake_build "$qmake5" "$out/qmake5-swap" \
     FBD_FRAMEWORK_INCLUDE_DIR="$framework/include" \
     FBD_FRAMEWORK_LIBRARY="$framework/lib/libhostframework.so"
 [[ -z $(find "$out/qmake5-swap" -name 'libfbdblock*') ]] || fail "qmake built fbdblock beside the host's framework"
 expect_swapped "$out/qmake5-swap/$plugin"
 
 step "qmake of Qt 6"
-qmake_build /usr/lib/qt6/bin/qmake "$out/qmake6"
-expect_finds "$out/qmake6/$plugin" libfbdblock.so.1 "$out/qmake6/lib"
+if qmake6=$(qmake_of 6); then
+    qmake_build "$qmake6" "$out/qmake6"
+    expect_finds "$out/qmake6/$plugin" libfbdblock.so.1 "$out/qmake6/lib"
+else
+    skip "no qmake of Qt 6 (qmake-qt6, qmake6 or qmake) in PATH: install qmake6"
+fi
 
 step "the plug-in's loading tests on the plug-in qmake made"
 loading_tests=(tst_pluginloading tst_pluginunload tst_alarmdelayblock tst_editwithoutwidgets)
 cmake -S . -B "$out/loadingtests" -G Ninja -DFBD_QT_MAJOR=5 \
     -DFBD_TEST_PLUGIN="$out/qmake5/$plugin" >/dev/null
 cmake --build "$out/loadingtests" -j "$jobs" --target "${loading_tests[@]}"
-ctest --test-dir "$out/loadingtests" --output-on-failure --no-tests=error \
+ctest --test-dir "$out/loadingtests" --output-on-failure --no-tests=error -j "$jobs" \
     -R "^($(IFS='|'; echo "${loading_tests[*]}")|plugin_exports|plugin_info)\$"
 
 step "the Qt API of the product code"
@@ -143,4 +200,9 @@ step "the Qt API of the product code"
 diff -u docs/qt-versions.md "$out/qt-versions.md" ||
     fail "docs/qt-versions.md is not what the audit finds; copy $out/qt-versions.md over it"
 
-echo "hosttoolchain: all passed"
+if [ ${#skipped[@]} -gt 0 ]; then
+    echo "hosttoolchain: passed, ${#skipped[@]} skipped:"
+    printf '  %s\n' "${skipped[@]}"
+else
+    echo "hosttoolchain: all passed"
+fi

@@ -25,12 +25,12 @@ import json
 import os
 import re
 import shlex
+import shutil
+import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 
 DEFAULT_FOLDERS = ("host", "block", "dialogs", "plugin")
-DEFAULT_DOCS = "/usr/share/qt5/doc"
-DEFAULT_LIBCLANG = "/usr/lib/llvm-14/lib/libclang-14.so.1"
 INDEXED_TAGS = ("class", "struct", "union", "namespace", "function", "enum", "typedef",
                 "variable", "property")
 # What a page says of a whole entry. "This enum was introduced or modified in Qt 5.13" also
@@ -432,15 +432,55 @@ def qualified_name(cursor):
     return "::".join(reversed(parts))
 
 
+def tool_output(command):
+    try:
+        return subprocess.run(command, capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return None
+
+
+def qt5_docs():
+    # Where Qt 5 keeps its documentation, as its qmake says: the first qmake in PATH that is
+    # Qt 5's (Debian's qmake goes through qtchooser).
+    for qmake in ("qmake-qt5", "qmake5", "qmake"):
+        if shutil.which(qmake) and (tool_output([qmake, "-query", "QT_VERSION"]) or "").startswith("5."):
+            docs = tool_output([qmake, "-query", "QT_INSTALL_DOCS"])
+            if docs:
+                return docs
+    raise AuditError("no qmake of Qt 5 in PATH to ask for Qt's documentation folder: "
+                     "install qtbase5-dev-tools, or give --docs")
+
+
+def llvm():
+    # LLVM's library folder and version, as llvm-config says: libclang and the built-in
+    # headers that it finds only through -resource-dir are there.
+    for tool in ("llvm-config", "llvm-config-14"):
+        if shutil.which(tool):
+            libdir = tool_output([tool, "--libdir"])
+            version = tool_output([tool, "--version"])
+            if libdir and version:
+                return libdir, version
+    raise AuditError("no llvm-config in PATH to find libclang: install llvm-14, or give --libclang")
+
+
+def find_libclang():
+    libdir, version = llvm()
+    major = version.split(".")[0]
+    for name in (f"libclang-{major}.so.1", "libclang.so.1", f"libclang-{major}.so", "libclang.so"):
+        if os.path.exists(os.path.join(libdir, name)):
+            return os.path.join(libdir, name)
+    raise AuditError(f"no libclang in {libdir}, which llvm-config names: install libclang1-{major}")
+
+
 def resource_dir_of(libclang):
     # libclang finds its built-in headers (stddef.h, ...) only through -resource-dir; they
-    # come with libclang-common-14-dev.
-    major = re.search(r"libclang-(\d+)", libclang)
-    pattern = f"/usr/lib/llvm-{major.group(1)}/lib/clang/*" if major else "/usr/lib/llvm-*/lib/clang/*"
-    for folder in sorted(glob.glob(pattern), reverse=True):
+    # come with libclang-common-N-dev, in clang/<version>/ beside the library.
+    folders = [os.path.join(os.path.dirname(libclang), "clang", llvm()[1])]
+    folders += sorted(glob.glob(os.path.join(os.path.dirname(libclang), "clang", "*")), reverse=True)
+    for folder in folders:
         if os.path.exists(os.path.join(folder, "include", "stddef.h")):
             return folder
-    raise AuditError(f"no built-in headers of {libclang} ({pattern}/include/stddef.h): "
+    raise AuditError(f"no built-in headers of {libclang} (clang/*/include/stddef.h beside it): "
                      "install libclang-common-14-dev")
 
 
@@ -504,8 +544,8 @@ def main(argv):
                         help="the source tree (default: this script's tree)")
     parser.add_argument("--folders", nargs="+", default=list(DEFAULT_FOLDERS))
     parser.add_argument("--max", default="5.9", help="the newest Qt allowed (default 5.9)")
-    parser.add_argument("--docs", default=DEFAULT_DOCS, help="Qt's documentation folder")
-    parser.add_argument("--libclang", default=DEFAULT_LIBCLANG)
+    parser.add_argument("--docs", help="Qt's documentation folder (default: Qt 5's qmake says)")
+    parser.add_argument("--libclang", help="the libclang file (default: llvm-config says)")
     parser.add_argument("--markdown", metavar="FILE", help="write the findings as Markdown")
     options = parser.parse_args(argv)
     maximum = parse_version(options.max)
@@ -516,12 +556,13 @@ def main(argv):
         except ImportError as error:
             raise AuditError(f"no clang bindings ({error}): install python3-clang-14 and run "
                              "with /usr/bin/python3") from error
-        if not os.path.exists(options.libclang):
-            raise AuditError(f"no {options.libclang}: install libclang1-14")
-        cindex.Config.set_library_file(options.libclang)
-        index = DocIndex(options.docs)
+        libclang = options.libclang or find_libclang()
+        if not os.path.exists(libclang):
+            raise AuditError(f"no {libclang}: install libclang1-14")
+        cindex.Config.set_library_file(libclang)
+        index = DocIndex(options.docs or qt5_docs())
         audit = Audit(index, options.source, options.folders)
-        audit.parse_units(options.build, cindex.Index.create(), resource_dir_of(options.libclang))
+        audit.parse_units(options.build, cindex.Index.create(), resource_dir_of(libclang))
         audit.read_forms()
         if not audit.findings:
             raise AuditError("the code refers to no documented Qt API: nothing was seen")

@@ -1,14 +1,18 @@
 # cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DHOST_SOURCE_DIR=<sdkhost>
 #       -DEXAMPLE_SOURCE_DIR=<example block> -DGENERATOR=<gen> -DCXX_COMPILER=<c++>
-#       -DCTEST=<ctest> -DKIT_SOURCE_DIR=<kit blocks> [-DCXX_FLAGS=<flags>] -P sdkinstall.cmake
+#       -DCTEST=<ctest> -DKIT_SOURCE_DIR=<kit blocks> -DOLD_CMAKE_SOURCE_DIR=<oldcmake>
+#       -DQMAKE=<qmake> -DQT_MAJOR=<5 or 6> [-DCXX_FLAGS=<flags>] [-DSTEP=oldcmake|qmake]
+#       -P sdkinstall.cmake
 # Installs the build into a scratch prefix, builds an outside host against it with
 # find_package(FbdBlock), and runs that host and the installed fbdview without any
 # environment. Then builds the example block on the installed kit as its author would, runs
 # its tests (conform among them), installs it into the same prefix, and asks the installed
 # fbdview for both blocks in English. Last, builds the blocks with a mistake each on the
 # installed kit, into <scratch>/kit, for tst_kit to run their conform tests.
+# The steps build the example twice more on that prefix: by a project that starts with
+# cmake_minimum_required(VERSION 3.1.0) (oldcmake), and with qmake and the installed
+# fbdblock.prf (qmake), each checked by the strict conform test.
 set(prefix "${WORK_DIR}/prefix")
-file(REMOVE_RECURSE "${WORK_DIR}")
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -18,6 +22,73 @@ function(run)
     endif()
     set(output "${out}" PARENT_SCOPE)
 endfunction()
+
+set(outside_project -G "${GENERATOR}" -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_MODULE_LINKER_FLAGS=${CXX_FLAGS}")
+set(clean_env ${CMAKE_COMMAND} -E env --unset=FBD_PLUGIN_PATH --unset=LD_LIBRARY_PATH
+    --unset=QT_PLUGIN_PATH)
+
+# -DSTEP=oldcmake and -DSTEP=qmake build the example once more on the prefix that the first
+# step installed, each as a test of its own that can run beside the others.
+if(STEP STREQUAL "oldcmake")
+    # Qt 5.9's era: a project with the policies of CMake 3.1.0.
+    run(${CMAKE_COMMAND} -S "${OLD_CMAKE_SOURCE_DIR}" -B "${WORK_DIR}/oldcmake" ${outside_project}
+        -DEXAMPLE_DIR=${EXAMPLE_SOURCE_DIR})
+    run(${CMAKE_COMMAND} --build "${WORK_DIR}/oldcmake")
+    run(${CTEST} --test-dir "${WORK_DIR}/oldcmake" --output-on-failure --no-tests=error)
+    return()
+elseif(STEP STREQUAL "qmake")
+    # The example with qmake: the feature found through QMAKEFEATURES, the plug-in, its icon and
+    # catalogue laid out as the kit lays them out, exporting only the entry points, finding the
+    # library by its run path, and passing conform --strict.
+    if(NOT QMAKE)
+        message(FATAL_ERROR "sdkinstall.cmake needs -DQMAKE=<the qmake of the Qt built with>")
+    endif()
+    set(qmake_dir "${WORK_DIR}/qmake")
+    file(MAKE_DIRECTORY "${qmake_dir}")
+    set(features "${prefix}/lib/fbd/qmake")
+    if(NOT EXISTS "${features}/fbdblock.prf")
+        message(FATAL_ERROR "not installed: lib/fbd/qmake/fbdblock.prf")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QMAKEFEATURES=${features}
+            "${QMAKE}" "${EXAMPLE_SOURCE_DIR}/pulse_counter.pro" "QMAKE_CXXFLAGS+=${CXX_FLAGS}"
+            "QMAKE_LFLAGS+=${CXX_FLAGS}"
+        WORKING_DIRECTORY "${qmake_dir}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "qmake with fbdblock.prf failed: ${result}\n${out}\n${err}")
+    endif()
+    execute_process(COMMAND make -s WORKING_DIRECTORY "${qmake_dir}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "make of the qmake example failed: ${result}\n${out}\n${err}")
+    endif()
+    set(qmake_plugin "${qmake_dir}/lib/fbd/plugins/libpulse_counter.so")
+    foreach(file "${qmake_plugin}" "${qmake_dir}/share/fbd/translations/pulse_counter_en.qm")
+        if(NOT EXISTS "${file}")
+            message(FATAL_ERROR "qmake with fbdblock.prf made no ${file}")
+        endif()
+    endforeach()
+    run(${CMAKE_COMMAND} "-DLIBRARY=${qmake_plugin}" "-DQT_MAJOR=${QT_MAJOR}"
+        -P "${prefix}/lib/cmake/FbdBlock/CheckExports.cmake")
+    run(${clean_env} ldd "${qmake_plugin}")
+    if(NOT output MATCHES "libfbdblock\\.so\\.1 => ${prefix}/lib/libfbdblock\\.so\\.1")
+        message(FATAL_ERROR "the qmake plug-in does not find ${prefix}/lib/libfbdblock.so.1:\n${output}")
+    endif()
+    run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform --strict
+        "${qmake_plugin}")
+    # The example draws its icon from :/icon/pulse_counter.png, the path the feature gives it.
+    if(NOT output MATCHES "ok   blockIcon: 30x30"
+       OR NOT output MATCHES "ok   catalogue pulse_counter_en\\.qm")
+        message(FATAL_ERROR "conform did not check the qmake plug-in's icon and catalogue:\n${output}")
+    endif()
+    return()
+elseif(STEP)
+    message(FATAL_ERROR "sdkinstall.cmake: no step ${STEP}")
+endif()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
 
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
@@ -39,15 +110,9 @@ if(NOT output MATCHES "SONAME[^\n]*\\[libfbdblock\\.so\\.1\\]")
     message(FATAL_ERROR "libfbdblock.so has no versioned soname:\n${output}")
 endif()
 
-set(outside_project -G "${GENERATOR}" -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_MODULE_LINKER_FLAGS=${CXX_FLAGS}")
 run(${CMAKE_COMMAND} -S "${HOST_SOURCE_DIR}" -B "${WORK_DIR}/host" ${outside_project})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/host")
 
-set(clean_env ${CMAKE_COMMAND} -E env --unset=FBD_PLUGIN_PATH --unset=LD_LIBRARY_PATH
-    --unset=QT_PLUGIN_PATH)
 run(${clean_env} "${WORK_DIR}/host/sdkhost")
 if(NOT output STREQUAL "alarmdelay DelayTime=300\n")
     message(FATAL_ERROR "sdkhost printed: ${output}")

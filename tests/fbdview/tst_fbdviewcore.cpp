@@ -696,6 +696,8 @@ void FbdviewCoreTest::discovery()
                          || (reason.startsWith(folder + QStringLiteral("/libqgif.so: "))
                              && reason.contains(QStringLiteral("QImageIOHandlerFactoryInterface")));
         QVERIFY2(passedOver, qPrintable(skipped.join(QLatin1Char('\n'))));
+    } else {
+        QSKIP("the rest passed; a plug-in of the other Qt was not tried: " OTHER_QT_MISSING);
     }
 }
 
