@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 // fbdview conform: our plug-in keeps the host contract, and each broken plug-in fails the
 // one check that it breaks, with a reason, and no other.
 class ConformTest : public QObject
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void writeOrder();
     void strayEditorKind();
     void severalFiles();
+    void notAPlugin_data();
+    void notAPlugin();
     void searchPath();
     void typeKeyOfAGivenFile();
 };
@@ -323,6 +327,36 @@ void ConformTest::severalFiles()
     const QStringList lines = run.outLines();
     QVERIFY(lines.contains(brokenPlugin("noiconblock")));
     QVERIFY(lines.contains(QStringLiteral(ALARMDELAY_PLUGIN_PATH)));
+}
+
+void ConformTest::notAPlugin_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withPlugin");
+    // A FIFO would wait for a writer if it were opened to read its metadata.
+    QTest::newRow("a FIFO") << QStringLiteral("libfifo.so") << false;
+    QTest::newRow("a FIFO, with --plugin") << QStringLiteral("libfifo.so") << true;
+    QTest::newRow("a folder") << QStringLiteral("libfolder.so") << false;
+}
+
+void ConformTest::notAPlugin()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, withPlugin);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(name);
+    if (name.contains(QLatin1String("fifo")))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    const QStringList arguments
+            = withPlugin ? QStringList{QStringLiteral("conform"), QStringLiteral("--plugin"), path}
+                         : QStringList{QStringLiteral("conform"), path};
+    const FbdviewRun run = runFbdview(arguments);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.errorLines(),
+             QStringList{QStringLiteral("fbdview: cannot read %1: not a readable file").arg(path)});
 }
 
 QTEST_MAIN(ConformTest)

@@ -16,6 +16,10 @@
 #include <QLibrary>
 #include <QPluginLoader>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 QString nativePath(const QString &path)
 {
@@ -140,8 +144,19 @@ Discovery::Record Discovery::readRecord(const QString &file)
     constexpr qint64 kLargestScanned = 256 * 1024 * 1024;
     constexpr int kLargestRecord = 64 * 1024;
     Record record;
-    QFile library(file);
-    if (!library.open(QIODevice::ReadOnly) || library.size() > kLargestScanned)
+    // Opened without blocking and read only as a regular file: a FIFO, a device or a socket
+    // given by name would wait for a writer, or never end.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return record;
+    struct stat info;
+    QFile library;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !library.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return record;
+    }
+    if (library.size() > kLargestScanned)
         return record;
     const QByteArray bytes = library.readAll();
     for (const QByteArray &marker : {QByteArray("QTMETADATA !"), QByteArray("qt-project!", 12)}) {
