@@ -456,6 +456,7 @@ void FbdviewCoreTest::cacheEntries()
     plugin.className = QStringLiteral("Block");
     plugin.typeKey = QStringLiteral("block");
     plugin.displayName = QStringLiteral("Block");
+    plugin.sourceLanguage = QStringLiteral("zh");
     QJsonObject entry = Probe::cacheEntry(
             plugin, ProbeCache::stamp(file), QStringLiteral("en"), {dependency});
 
@@ -493,6 +494,7 @@ void FbdviewCoreTest::cacheEntries()
     QCOMPARE(Probe::cacheEntryHolds(entry, file, language, &found), holds);
     if (holds) {
         QCOMPARE(found.typeKey, plugin.typeKey);
+        QCOMPARE(found.sourceLanguage, plugin.sourceLanguage);
         QVERIFY(found.cached);
     }
     qunsetenv("FBD_TRANSLATION_PATH");

@@ -75,7 +75,9 @@ int Probe::probeChild(const QString &language, const QStringList &files)
             channel.send("plugin",
                          QJsonDocument(QJsonObject{{QStringLiteral("class"), plugin.className},
                                                    {QStringLiteral("type"), plugin.typeKey},
-                                                   {QStringLiteral("name"), plugin.displayName}})
+                                                   {QStringLiteral("name"), plugin.displayName},
+                                                   {QStringLiteral("source"),
+                                                    Catalogues::sourceLanguage(file)}})
                                  .toJson(QJsonDocument::Compact));
             // The libraries the plug-in brought along: a change to any is a change to it.
             QJsonArray mapped;

@@ -106,7 +106,15 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, 
         Catalogues catalogues;
         QString error;
         QStringList untranslated;
-        if (!catalogues.install(language, files, &error, &untranslated, isMarkdown(parser))) {
+        // A file the cache knows as it is now need not be read for its source language.
+        Catalogues::SourceLanguageOf sourceLanguageOf;
+        if (cache && cache->isEnabled())
+            sourceLanguageOf = [&](const QString &candidate) {
+                const QString known = Probe::knownSourceLanguage(cache.get(), candidate, language);
+                return known.isEmpty() ? Catalogues::sourceLanguage(candidate) : known;
+            };
+        if (!catalogues.install(
+                    language, files, &error, &untranslated, isMarkdown(parser), sourceLanguageOf)) {
             printError(QStringLiteral("--lang: ") + error);
             found.failure = ExitUsage;
             return found;

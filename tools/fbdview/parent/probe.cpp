@@ -124,6 +124,7 @@ bool takeFrame(const Frame &frame, ProbeChild *run, std::vector<Probing> *probin
         probing.plugin.className = found.value(QLatin1String("class")).toString();
         probing.plugin.typeKey = found.value(QLatin1String("type")).toString();
         probing.plugin.displayName = found.value(QLatin1String("name")).toString();
+        probing.plugin.sourceLanguage = found.value(QLatin1String("source")).toString();
     } else if (frame.kind == "mapped") {
         const QJsonArray mapped = QJsonDocument::fromJson(frame.payload).array();
         for (const QJsonValue &file : mapped)
@@ -207,7 +208,8 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
                        {QStringLiteral("dependencies"), stamps},
                        {QStringLiteral("class"), plugin.className},
                        {QStringLiteral("type"), plugin.typeKey},
-                       {QStringLiteral("name"), plugin.displayName}};
+                       {QStringLiteral("name"), plugin.displayName},
+                       {QStringLiteral("source"), plugin.sourceLanguage}};
 }
 
 bool Probe::cacheEntryHolds(const QJsonObject &entry,
@@ -222,7 +224,8 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
     };
     const QString now = stamp(file);
     if (now.isEmpty() || text("file") != now || text("language") != language
-        || text("build") != build() || text("class").isEmpty() || text("type").isEmpty())
+        || text("build") != build() || text("class").isEmpty() || text("type").isEmpty()
+        || text("source").isEmpty())
         return false;
     const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
     for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
@@ -235,8 +238,16 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
     plugin->className = text("class");
     plugin->typeKey = text("type");
     plugin->displayName = text("name");
+    plugin->sourceLanguage = text("source");
     plugin->cached = true;
     return true;
+}
+
+QString Probe::knownSourceLanguage(ProbeCache *cache, const QString &file, const QString &language)
+{
+    if (!knownBlock(cache, file, language))
+        return QString();
+    return cache->find(cacheKey(file, language)).value(QLatin1String("source")).toString();
 }
 
 bool Probe::knownBlock(ProbeCache *cache, const QString &file, const QString &language)

@@ -29,6 +29,9 @@ QVector<BlockPlugin> probeAll(const QStringList &files,
 // Whether the cache has an entry of a probe of the file as it is now, which found a block:
 // its metadata need not be read again.
 bool knownBlock(ProbeCache *cache, const QString &file, const QString &language);
+// The source language of such a block, as its probe found it; empty when the cache does not
+// know the file as it is now.
+QString knownSourceLanguage(ProbeCache *cache, const QString &file, const QString &language);
 
 // The cache's view of a probe: the key of a file in a language, the entry that a probe of it
 // leaves, given the files the child mapped, and whether an entry still holds for the file as

@@ -13,6 +13,8 @@ struct BlockPlugin
     QString className;
     QString typeKey;
     QString displayName;
+    // The language of its source texts, as its metadata names it.
+    QString sourceLanguage;
     // Whether this came from the probe cache rather than from a probe of this run.
     bool cached = false;
 };

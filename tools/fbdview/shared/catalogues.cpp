@@ -121,7 +121,8 @@ bool Catalogues::install(const QString &language,
                          const QStringList &pluginFiles,
                          QString *error,
                          QStringList *missing,
-                         bool own)
+                         bool own,
+                         const SourceLanguageOf &sourceLanguageOf)
 {
     // QLocale accepts only well-formed names, so nothing from the command line reaches a path.
     const QLocale locale(language);
@@ -138,7 +139,8 @@ bool Catalogues::install(const QString &language,
     QStringList searched;
     for (const QString &file : pluginFiles) {
         const QStringList where = folders(file);
-        const bool itsSource = QLocale(sourceLanguage(file)).language() == locale.language();
+        const QString texts = sourceLanguageOf ? sourceLanguageOf(file) : sourceLanguage(file);
+        const bool itsSource = QLocale(texts).language() == locale.language();
         source = source && itsSource;
         if (itsSource) {
             found = true;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,11 +42,14 @@ public:
     // missing, but those whose source language it is.
     // fbdview's own catalogue only comes with own: every text a block translates looks in
     // each catalogue installed, and only the Markdown pages have texts of fbdview's.
+    // sourceLanguageOf, when given, tells a plug-in's source language instead of its metadata.
+    using SourceLanguageOf = std::function<QString(const QString &pluginFile)>;
     bool install(const QString &language,
                  const QStringList &pluginFiles,
                  QString *error,
                  QStringList *missing = nullptr,
-                 bool own = false);
+                 bool own = false,
+                 const SourceLanguageOf &sourceLanguageOf = SourceLanguageOf());
     // Removes what install() installed.
     void remove();
 
