@@ -5,7 +5,8 @@
 #   ./setup.sh test    the test suite on Qt 5 and Qt 6, with X servers (./test.sh)
 #   ./setup.sh ci      CI's own tools (.ci/run): clang-format and clazy, valgrind, clang's
 #                      fuzzer and sanitizer runtime, libclang and Qt's documentation for the
-#                      Qt API audit, and lintian for the Debian packages
+#                      Qt API audit, lintian for the Debian packages, and GNU time for the
+#                      benchmarks' memory peaks
 #   ./setup.sh         the same as ci: everything, as the benchmarks' scripts want it
 # Safe to run again: only missing packages are installed. Another apt or dpkg, such as an
 # automatic upgrade on a fresh machine, is waited for (10 minutes at most), not failed on.
@@ -25,7 +26,7 @@ test=(
 ci=(
     clang-format clazy valgrind clang libclang-rt-14-dev
     llvm-14 python3-clang-14 libclang-common-14-dev qtbase5-doc-html
-    dpkg-dev file lintian
+    dpkg-dev file lintian time
 )
 case $purpose in
     build) packages=("${build[@]}") ;;
