@@ -34,6 +34,8 @@ private Q_SLOTS:
     void initTestCase();
     void duplicateKeys_data();
     void duplicateKeys();
+    void keyOrder_data();
+    void keyOrder();
     void lineLimits_data();
     void lineLimits();
     void frames_data();
@@ -123,6 +125,36 @@ void FbdviewCoreTest::duplicateKeys()
     QCOMPARE(findDuplicateKey(json, &found), repeats);
     if (repeats)
         QCOMPARE(found, key);
+}
+
+void FbdviewCoreTest::keyOrder_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    // The keys in the order written, "|" between them; empty when that is their order by name.
+    QTest::addColumn<QString>("order");
+    QTest::newRow("by name") << QByteArray(R"({"DelayTime":1,"Filter":""})") << QString();
+    QTest::newRow("one key") << QByteArray(R"({"Low":1})") << QString();
+    QTest::newRow("two, not by name") << QByteArray(R"({"Low":85,"High":95})") << "Low|High";
+    QTest::newRow("a prefix after") << QByteArray(R"({"ab":1,"a":2})") << "ab|a";
+    // Past eight keys the scan for a repeat sorts them: the order is taken before.
+    QTest::newRow("ten, the last first")
+            << QByteArray(R"({"j":1,"a":1,"b":1,"c":1,"d":1,"e":1,"f":1,"g":1,"h":1,"i":1})")
+            << "j|a|b|c|d|e|f|g|h|i";
+    QTest::newRow("not ASCII") << QByteArray(R"({"a":1,"\u00e9":2})") << "a|é";
+    QTest::newRow("inner objects do not count")
+            << QByteArray(R"({"b":{"z":1,"y":2},"a":1})") << "b|a";
+    QTest::newRow("a repeat") << QByteArray(R"({"b":1,"a":1,"b":2})") << QString();
+}
+
+void FbdviewCoreTest::keyOrder()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, order);
+
+    QString repeated;
+    QStringList found;
+    findDuplicateKey(json, &repeated, &found);
+    QCOMPARE(found.join(QLatin1Char('|')), order);
 }
 
 namespace {

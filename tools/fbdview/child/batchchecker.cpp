@@ -113,7 +113,8 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
 
     // Every value converts before the block sees any; the writes go in the order of the
     // line, as --set writes in the order given. A key that the scan spelt otherwise than
-    // Qt's reader (a NUL in it) goes after, in the reader's order.
+    // Qt's reader (a NUL in it) goes after, in the reader's order; so do all of them when the
+    // line has them in the reader's order already, as most lines do.
     QVarLengthArray<Write, 8> writes;
     const QJsonObject object = document.object();
     QString error;
@@ -137,7 +138,12 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
             return false;
         ++written;
     }
-    if (written != object.size()) {
+    if (order.isEmpty()) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!add(it.key(), it.value()))
+                return false;
+        }
+    } else if (written != object.size()) {
         const QSet<QString> scanned(order.cbegin(), order.cend());
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!scanned.contains(it.key()) && !add(it.key(), it.value()))
@@ -145,17 +151,23 @@ bool BatchChecker::check(qint64 line, const QByteArray &bytes, QByteArray *out)
         }
     }
 
+    // The messages outlive the block, which takes the connection with it: a line's block
+    // needs no collector of its own to disconnect (BlockMessages), which costs as much as a
+    // line's writes.
+    QVarLengthArray<Message, 4> messages;
+    int current = -1;
     watchCall(NewInstanceCall);
     const std::unique_ptr<CBlock> block = newBlock(m_plugin);
     if (!block) {
         refuse(line, noBlockMessage(m_plugin), out);
         return false;
     }
-    QVarLengthArray<Message, 4> messages;
-    int current = -1;
-    const BlockMessages collector(block.get(), [&messages, &current](const QString &message) {
-        messages.append({current, message});
-    });
+    QObject::connect(block.get(),
+                     &CBlock::signalErrorDisplay,
+                     block.get(),
+                     [&messages, &current](const QString &message) {
+                         messages.append({current, message});
+                     });
     QVarLengthArray<int, 4> untaken;
     for (int i = 0; i < writes.size(); ++i) {
         current = i;

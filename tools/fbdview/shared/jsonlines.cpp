@@ -138,6 +138,29 @@ struct Key
     }
 };
 
+// Whether keys[from...] stand in the order a QJsonObject keeps them in: by name, which for
+// ASCII keys is the order of their bytes. Most lines are written so.
+bool inOrderByName(const QVarLengthArray<Key, 16> &keys, qsizetype from)
+{
+    for (qsizetype i = from; i < keys.size(); ++i) {
+        const Key &key = keys[i];
+        if (key.compared != key.size)
+            return false;
+        for (qsizetype c = 0; c < key.size; ++c) {
+            if (uchar(key.data[c]) >= 0x80)
+                return false;
+        }
+        if (i > from) {
+            const Key &before = keys[i - 1];
+            const int compared
+                    = std::memcmp(before.data, key.data, size_t(qMin(before.size, key.size)));
+            if (compared > 0 || (compared == 0 && before.size >= key.size))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A key that appears twice among keys[from...], or null; the keys are reordered.
 const Key *repeatedKey(QVarLengthArray<Key, 16> &keys, qsizetype from)
 {
@@ -174,14 +197,17 @@ bool findDuplicateKey(const QByteArray &json, QString *key, QStringList *order)
     // Closes the innermost open object; true when a key of it repeats. The empty key is a
     // key like any other.
     auto closeObject = [&]() {
+        // Taken before the scan for a repeat, which may sort the keys.
+        if (order && starts.size() == 1 && !inOrderByName(keys, starts.last())) {
+            for (qsizetype i = starts.last(); i < keys.size(); ++i)
+                order->append(QString::fromUtf8(keys[i].data, int(keys[i].size)));
+        }
         const Key *repeated = repeatedKey(keys, starts.last());
         if (repeated) {
             *key = QString::fromUtf8(repeated->data, int(repeated->size));
+            if (order)
+                order->clear();
             return true;
-        }
-        if (order && starts.size() == 1) {
-            for (qsizetype i = starts.last(); i < keys.size(); ++i)
-                order->append(QString::fromUtf8(keys[i].data, int(keys[i].size)));
         }
         keys.resize(starts.last());
         starts.removeLast();

@@ -55,5 +55,6 @@ private:
 // Whether a key appears twice in one object of a JSON text, anywhere in it, as Qt's reader
 // would read the keys; the first such key goes to key. Reads only as much structure as that
 // needs: the text may be invalid JSON. When order is given, it gets the keys of an outermost
-// object in the order written, which a QJsonObject does not keep.
+// object in the order written, which a QJsonObject does not keep; it stays empty when that is
+// the order the object keeps them in (ASCII keys by name), or a key repeats.
 bool findDuplicateKey(const QByteArray &json, QString *key, QStringList *order = nullptr);
