@@ -21,7 +21,7 @@ enum class Shows {
     Nothing,
     // Images for icons, but no widgets and no fonts: the minimal platform without fonts
     // starts in a fraction of the time.
-    None,
+    Images,
     // Widgets that nobody sees: conform opens each editor of a block, as render does, to see
     // the texts it shows.
     Offscreen,
@@ -88,8 +88,8 @@ int conform(const Invocation &invocation)
 }
 
 const ChildCommand kCommands[] = {
-        {"__run", "describe", Shows::None, runOnBlock<describeInChild>},
-        {"__run", "check", Shows::None, runOnBlock<checkInChild>},
+        {"__run", "describe", Shows::Images, runOnBlock<describeInChild>},
+        {"__run", "check", Shows::Images, runOnBlock<checkInChild>},
         {"__run", "edit", Shows::Screen, runOnBlock<editInChild>},
         {"__run", "render", Shows::Windows, runOnBlock<renderInChild>},
         {"__probe", nullptr, Shows::Nothing, probe},
@@ -114,7 +114,7 @@ bool choosePlatformFor(Shows shows)
     switch (shows) {
     case Shows::Nothing:
         return true;
-    case Shows::None:
+    case Shows::Images:
         qputenv("QT_QPA_PLATFORM", "minimal");
         return true;
     case Shows::Offscreen:
@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCoreApplication> app;
     if (command->shows == Shows::Nothing)
         app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    else if (command->shows == Shows::None)
+    else if (command->shows == Shows::Images)
         app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
     else
         app = std::make_unique<QApplication>(qtArgc, qtArgv);

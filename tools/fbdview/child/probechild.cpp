@@ -57,9 +57,13 @@ int Probe::probeChild(const QString &language, const QStringList &files)
         const QString &file = files.at(i);
         channel.send("probing", QByteArray::number(i));
         channel.begin(QString());
+        // Read from the metadata once: the catalogues need it, and the parent keeps it.
+        const QString sourceLanguage = Catalogues::sourceLanguage(file);
         Catalogues catalogues;
         QString ignored;
-        catalogues.install(language, {file}, &ignored);
+        catalogues.install(language, {file}, &ignored, nullptr, false, [&](const QString &) {
+            return sourceLanguage;
+        });
 
         channel.begin(QStringLiteral("load"));
         const QSet<QByteArray> before = mappedFiles();
@@ -76,8 +80,7 @@ int Probe::probeChild(const QString &language, const QStringList &files)
                          QJsonDocument(QJsonObject{{QStringLiteral("class"), plugin.className},
                                                    {QStringLiteral("type"), plugin.typeKey},
                                                    {QStringLiteral("name"), plugin.displayName},
-                                                   {QStringLiteral("source"),
-                                                    Catalogues::sourceLanguage(file)}})
+                                                   {QStringLiteral("source"), sourceLanguage}})
                                  .toJson(QJsonDocument::Compact));
             // The libraries the plug-in brought along: a change to any is a change to it.
             QJsonArray mapped;
