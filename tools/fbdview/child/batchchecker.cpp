@@ -1,10 +1,11 @@
 #include "batchchecker.h"
 
 #include "blockloader.h"
-#include "childprocess.h"
+#include "childchannel.h"
 #include "jsonlines.h"
 #include "parameterwriter.h"
 #include "quoting.h"
+#include "watchmarks.h"
 
 #include <cblock.h>
 

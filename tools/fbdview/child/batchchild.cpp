@@ -1,11 +1,13 @@
 #include "batchchecker.h"
 #include "blockloader.h"
+#include "childchannel.h"
 #include "childcommands.h"
-#include "childprocess.h"
 #include "commandline.h"
 #include "exitcode.h"
 #include "jsonlines.h"
+#include "linetags.h"
 #include "output.h"
+#include "watchmarks.h"
 
 #include <cblock.h>
 

@@ -1,10 +1,11 @@
 #include "blockloader.h"
 #include "catalogues.h"
+#include "childchannel.h"
 #include "childcommands.h"
-#include "childprocess.h"
 #include "commandline.h"
 #include "exitcode.h"
 #include "output.h"
+#include "watchmarks.h"
 
 #include <QCommandLineParser>
 #include <QPluginLoader>

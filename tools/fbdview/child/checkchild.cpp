@@ -1,7 +1,7 @@
 #include "blockloader.h"
 #include "blockreport.h"
+#include "childchannel.h"
 #include "childcommands.h"
-#include "childprocess.h"
 #include "exitcode.h"
 #include "output.h"
 #include "parameterwriter.h"

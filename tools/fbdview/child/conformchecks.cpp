@@ -1,7 +1,7 @@
 #include "conformchecks.h"
 
 #include "cataloguecheck.h"
-#include "childprocess.h"
+#include "childchannel.h"
 #include "conformchecksgroups.h"
 #include "conformsteps.h"
 #include "discovery.h"

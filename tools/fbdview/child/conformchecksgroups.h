@@ -5,7 +5,7 @@
 
 #include "blockloader.h"
 #include "cataloguecheck.h"
-#include "childprocess.h"
+#include "childchannel.h"
 #include "finding.h"
 
 #include <cblock.h>

@@ -1,6 +1,6 @@
 #include "editorgrabber.h"
 
-#include "childprocess.h"
+#include "childchannel.h"
 #include "quoting.h"
 
 #include <cblock.h>

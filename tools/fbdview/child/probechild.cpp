@@ -1,7 +1,7 @@
 #include "blockloader.h"
 #include "catalogues.h"
+#include "childchannel.h"
 #include "childcommands.h"
-#include "childprocess.h"
 #include "exitcode.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "blockdescription.h"
 #include "blockloader.h"
+#include "childchannel.h"
 #include "childcommands.h"
-#include "childprocess.h"
 #include "editorgrabber.h"
 #include "escaping.h"
 #include "exitcode.h"

@@ -32,7 +32,7 @@ constexpr int kPipeBytes = 1 << 20;
 
 struct Worker
 {
-    std::unique_ptr<BlockChild> child;
+    std::unique_ptr<BlockRunner> child;
     ChildProcess *process = nullptr;
     // The write end of the pipe the worker reads its lines from.
     int pipe = -1;
@@ -46,12 +46,12 @@ struct Worker
     }
 };
 
-int checkLines(const QCommandLineParser &parser,
-               const BlockPlugin &plugin,
-               int fd,
-               int count,
-               bool retry,
-               bool *stale)
+int checkLinesInWorkers(const QCommandLineParser &parser,
+                        const BlockPlugin &plugin,
+                        int fd,
+                        int count,
+                        bool retry,
+                        bool *stale)
 {
     const QString name = inputName(parser);
     const qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
@@ -150,7 +150,7 @@ int checkLines(const QCommandLineParser &parser,
         QObject::connect(worker.writable.get(), &QSocketNotifier::activated, &input, [&pump, i] {
             pump(i);
         });
-        worker.child = std::make_unique<BlockChild>(parser, plugin);
+        worker.child = std::make_unique<BlockRunner>(parser, plugin);
         worker.child->setLines(ends[0]);
         worker.child->setSink([&, i](const QByteArray &bytes) {
             if (!handout.answer(i, bytes)) {
@@ -255,13 +255,14 @@ int checkBatch(const QCommandLineParser &parser, const BlockPlugin &plugin, bool
     // Never more workers than cores: more would only wait for each other.
     const int cores = qMax(1, QThread::idealThreadCount());
     const int jobs = parser.value(QStringLiteral("jobs")).toInt();
-    return checkLines(parser, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores), retry, stale);
+    return checkLinesInWorkers(
+            parser, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores), retry, stale);
 }
 } // namespace
 
 int batchCommand(const QCommandLineParser &parser)
 {
-    return runOnBlock(parser, [&parser](const BlockPlugin &plugin, bool retry, bool *stale) {
+    return runCommandOnBlock(parser, [&parser](const BlockPlugin &plugin, bool retry, bool *stale) {
         return checkBatch(parser, plugin, retry, stale);
     });
 }

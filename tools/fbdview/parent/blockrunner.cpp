@@ -1,6 +1,7 @@
 #include "blockrunner.h"
 
 #include "blockfinder.h"
+#include "childwatch.h"
 
 #include "discovery.h"
 #include "exitcode.h"
@@ -34,12 +35,12 @@ void setCommandLine(const QStringList &arguments)
     commandLine() = arguments;
 }
 
-BlockChild::BlockChild(const QCommandLineParser &parser, const BlockPlugin &plugin)
+BlockRunner::BlockRunner(const QCommandLineParser &parser, const BlockPlugin &plugin)
     : m_parser(parser)
     , m_plugin(plugin)
 {}
 
-ChildProcess *BlockChild::prepare()
+ChildProcess *BlockRunner::prepare()
 {
     // What fbdview adds goes before the user's command line, which may end in "--"; a
     // --plugin of the user's names the same file as the one chosen.
@@ -68,7 +69,7 @@ ChildProcess *BlockChild::prepare()
     return m_child.get();
 }
 
-bool BlockChild::take(const Frame &frame)
+bool BlockRunner::take(const Frame &frame)
 {
     if (frame.kind == "out") {
         if (m_sink)
@@ -100,7 +101,7 @@ bool BlockChild::take(const Frame &frame)
     return true;
 }
 
-int BlockChild::result()
+int BlockRunner::result()
 {
     const ChildOutcome &outcome = m_child->outcome();
     if (outcome.ok() && !m_stale)
@@ -141,7 +142,7 @@ int BlockChild::result()
     return ExitUsage;
 }
 
-int runOnBlock(const QCommandLineParser &parser, const ParentWork &work)
+int runCommandOnBlock(const QCommandLineParser &parser, const ParentWork &work)
 {
     // A file given with --plugin is probed only when the type key it holds is asked for.
     const bool probe = parser.value(QStringLiteral("plugin")).isEmpty()
@@ -164,7 +165,7 @@ int runOnBlock(const QCommandLineParser &parser, const ParentWork &work)
                 const bool retry = plugin.cached && fromCache;
                 if (work)
                     return work(plugin, retry, stale);
-                BlockChild child(parser, plugin);
+                BlockRunner child(parser, plugin);
                 child.setFolder(parser.value(QStringLiteral("out")));
                 child.prepare()->run();
                 *stale = child.stale() && retry;

@@ -20,10 +20,10 @@ class QCommandLineParser;
 void setCommandLine(const QStringList &arguments);
 
 // One run of the command line's command on plugin in a child.
-class BlockChild
+class BlockRunner
 {
 public:
-    BlockChild(const QCommandLineParser &parser, const BlockPlugin &plugin);
+    BlockRunner(const QCommandLineParser &parser, const BlockPlugin &plugin);
 
     // More arguments for the child, such as the lines that a worker checks.
     void addArguments(const QStringList &arguments) { m_arguments += arguments; }
@@ -76,4 +76,4 @@ using ParentWork = std::function<int(const BlockPlugin &plugin, bool retry, bool
 
 // Runs the command line's command on the one block that it asks for: in one child by
 // default, the parent's side of describe, check --set, edit and render; else by work.
-int runOnBlock(const QCommandLineParser &parser, const ParentWork &work = ParentWork());
+int runCommandOnBlock(const QCommandLineParser &parser, const ParentWork &work = ParentWork());

@@ -9,5 +9,5 @@ int checkCommand(const QCommandLineParser &parser)
 {
     if (parser.isSet(QStringLiteral("batch")))
         return batchCommand(parser);
-    return runOnBlock(parser);
+    return runCommandOnBlock(parser);
 }

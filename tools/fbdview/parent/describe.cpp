@@ -42,7 +42,7 @@ int describeBlocks(const QCommandLineParser &parser,
         if (!type.isEmpty() && plugin.typeKey != type)
             continue;
         QByteArray text;
-        BlockChild child(parser, plugin);
+        BlockRunner child(parser, plugin);
         child.capture(&text);
         child.prepare()->run();
         if (child.stale() && plugin.cached && fromCache) {
@@ -90,7 +90,7 @@ int describeBlocks(const QCommandLineParser &parser,
 int describeCommand(const QCommandLineParser &parser)
 {
     if (!parser.isSet(QStringLiteral("out")))
-        return runOnBlock(parser);
+        return runCommandOnBlock(parser);
     return withFoundBlocks(parser,
                            true,
                            Pick::Matching,

@@ -4,5 +4,5 @@
 
 int editCommand(const QCommandLineParser &parser)
 {
-    return runOnBlock(parser);
+    return runCommandOnBlock(parser);
 }

@@ -1,6 +1,8 @@
 #include "linehandout.h"
 
-#include "childprocess.h"
+#include "linetags.h"
+
+#include <QStringBuilder>
 
 #include <cstring>
 

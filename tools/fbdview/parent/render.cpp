@@ -20,5 +20,5 @@ int renderCommand(const QCommandLineParser &parser)
         printError(QStringLiteral("cannot write to the folder %1").arg(shown));
         return ExitUsage;
     }
-    return runOnBlock(parser);
+    return runCommandOnBlock(parser);
 }

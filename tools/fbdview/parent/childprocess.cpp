@@ -1,9 +1,8 @@
 #include "childprocess.h"
 
+#include "childwatch.h"
 #include "exitcode.h"
-#include "output.h"
 #include "startup.h"
-#include "systemio.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,8 +12,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -22,19 +19,6 @@
 #include <unistd.h>
 
 namespace {
-// A step begins with "begin" (with the deadline) or "untimed" (without); "finish" ends the
-// last one and carries the exit code.
-const QByteArray kBegin = QByteArrayLiteral("begin");
-const QByteArray kUntimed = QByteArrayLiteral("untimed");
-const QByteArray kCall = QByteArrayLiteral("call");
-const QByteArray kFinish = QByteArrayLiteral("finish");
-const QByteArray kOut = QByteArrayLiteral("out");
-const QByteArray kFile = QByteArrayLiteral("file");
-constexpr int kLongestKind = 16;
-// "<kind> <length>\n" is never longer than this.
-constexpr int kLongestHeader = kLongestKind + 1 + 10 + 1;
-// Output leaves the child in frames of about this size, or sooner when it is flushed.
-constexpr int kOutFrame = 64 * 1024;
 // How often the parent looks at a child's watch page.
 constexpr int kWatchMs = 100;
 
@@ -59,210 +43,7 @@ QString signalName(int signal)
         return QStringLiteral("signal %1").arg(signal);
     }
 }
-
-bool isKind(const QByteArray &kind)
-{
-    if (kind.isEmpty() || kind.size() > kLongestKind)
-        return false;
-    for (const char c : kind) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            return false;
-    }
-    return true;
-}
-
-QByteArray frameBytes(const QByteArray &kind, const QByteArray &payload)
-{
-    return kind + ' ' + QByteArray::number(payload.size()) + '\n' + payload;
-}
 } // namespace
-
-void FrameReader::feed(const QByteArray &bytes)
-{
-    if (m_broken)
-        return;
-    // What was taken is dropped once it is most of the buffer, so that it stays small.
-    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
-        m_buffer.remove(0, m_pos);
-        m_pos = 0;
-    }
-    m_buffer.append(bytes);
-}
-
-bool FrameReader::next(Frame *frame)
-{
-    if (m_broken || m_pos >= m_buffer.size())
-        return false;
-    const qsizetype available = m_buffer.size() - m_pos;
-    const char *start = m_buffer.constData() + m_pos;
-    const auto *newline = static_cast<const char *>(
-            std::memchr(start, '\n', size_t(qMin<qsizetype>(available, kLongestHeader))));
-    if (!newline) {
-        m_broken = available >= kLongestHeader;
-        return false;
-    }
-    const QByteArray header(start, int(newline - start));
-    const int space = header.indexOf(' ');
-    const QByteArray kind = header.left(space);
-    const QByteArray length = space < 0 ? QByteArray() : header.mid(space + 1);
-    bool isNumber = !length.isEmpty() && length.size() <= 10;
-    for (const char c : length)
-        isNumber = isNumber && c >= '0' && c <= '9';
-    const qint64 size = isNumber ? length.toLongLong() : -1;
-    if (!isKind(kind) || size < 0 || size > kMaxPayload) {
-        m_broken = true;
-        return false;
-    }
-    const qsizetype headerSize = header.size() + 1;
-    if (available - headerSize < size)
-        return false;
-    frame->kind = kind;
-    frame->payload = m_buffer.mid(m_pos + headerSize, int(size));
-    m_pos += headerSize + size;
-    return true;
-}
-
-QString pluginCallName(int call)
-{
-    switch (call) {
-    case NewInstanceCall:
-        return QStringLiteral("newInstance");
-    case WriteCall:
-        return QStringLiteral("a property write");
-    case CheckParamsCall:
-        return QStringLiteral("checkParams");
-    case DestructorCall:
-        return QStringLiteral("the destructor");
-    default:
-        return QStringLiteral("a call into the plug-in");
-    }
-}
-
-namespace {
-volatile ChildWatch *g_watch = nullptr;
-} // namespace
-
-bool mapChildWatch(int fd)
-{
-    void *page = ::mmap(nullptr, sizeof(ChildWatch), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (page == MAP_FAILED)
-        return false;
-    g_watch = static_cast<volatile ChildWatch *>(page);
-    return true;
-}
-
-void watchCall(PluginCall call)
-{
-    if (!g_watch)
-        return;
-    // The count first: the parent never sees a new call with the count of the one before.
-    g_watch->calls = g_watch->calls + 1;
-    g_watch->call = call;
-}
-
-void watchLine(qint64 line)
-{
-    if (g_watch)
-        g_watch->line = line;
-}
-
-namespace {
-ChildChannel *g_channel = nullptr;
-
-// A plug-in that calls exit() still lets out what was printed before: answers already made.
-void flushAtExit()
-{
-    if (g_channel)
-        g_channel->flush();
-}
-} // namespace
-
-ChildChannel::ChildChannel()
-{
-    // A fault of the plug-in ends the child the plain way, so that the parent sees the signal,
-    // whatever handler a sanitizer or the plug-in would put there.
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(signal, SIG_DFL);
-    // Keep the pipe to the parent for the messages; the plug-in's printing goes to stderr.
-    std::fflush(stdout);
-    m_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    setOutputSink(this);
-    g_channel = this;
-    static const bool registered = std::atexit(flushAtExit) == 0;
-    Q_UNUSED(registered);
-}
-
-ChildChannel::~ChildChannel()
-{
-    g_channel = nullptr;
-    setOutputSink(nullptr);
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-void ChildChannel::begin(const QString &step)
-{
-    send(kBegin, step);
-}
-
-void ChildChannel::beginStep(const QString &step)
-{
-    if (g_channel)
-        g_channel->begin(step);
-}
-
-void ChildChannel::beginUntimed(const QString &step)
-{
-    send(kUntimed, step);
-}
-
-void ChildChannel::calling(const QString &call)
-{
-    if (g_channel)
-        g_channel->send(kCall, call);
-}
-
-void ChildChannel::send(const QByteArray &kind, const QByteArray &payload)
-{
-    // In the order they were made: what was printed first goes first.
-    flush();
-    writeFrame(kind, payload);
-}
-
-void ChildChannel::sendFile(const QString &name, const QByteArray &bytes)
-{
-    send(kFile, name.toUtf8() + '\n' + bytes);
-}
-
-void ChildChannel::finish(int exitCode)
-{
-    send(kFinish, QByteArray::number(exitCode));
-}
-
-void ChildChannel::write(const QByteArray &bytes)
-{
-    m_out.append(bytes);
-    if (m_out.size() >= kOutFrame)
-        flush();
-}
-
-bool ChildChannel::flush()
-{
-    if (!m_out.isEmpty()) {
-        writeFrame(kOut, m_out);
-        m_out.clear();
-    }
-    return true;
-}
-
-void ChildChannel::writeFrame(const QByteArray &kind, const QByteArray &payload)
-{
-    const QByteArray frame = frameBytes(kind, payload);
-    // The parent is gone when this fails; nobody is left to tell.
-    if (writeAll(m_fd, frame.constData(), frame.size()) != 0)
-        ::_exit(ExitUsage);
-}
 
 QString ChildOutcome::reason(int timeoutSeconds) const
 {

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "exitcode.h"
+#include "frame.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// Plug-in code never runs in the process that owns the output, the files and the exit
+// status. It runs in child processes: fbdview runs fbdview-child with an internal command,
+// and the child reports over a channel of fbdview's own (see frame.h), the pipe that was its
+// standard output; the child's standard output goes to standard error. A crash, an exit, a
+// hang past the deadline or a fault while the child ends becomes an outcome naming the step,
+// never fbdview's own end. Each child runs in a process group of its own, which is ended with
+// everything in it when the child's work ends, fails or times out, and when fbdview is
+// ended by SIGINT, SIGTERM or SIGHUP.
+
+struct ChildOutcome
+{
+    enum Kind {
+        // Sent finish() and ended with the code 0.
+        Finished,
+        // Ended by itself without finishing, or after finishing with another code.
+        Exited,
+        // Killed by a signal.
+        Crashed,
+        // A step ran past the deadline; the child was killed.
+        TimedOut,
+        // Sent what is not a frame; the child was killed.
+        Garbled,
+        // The parent could not use what the child sent, and told why; the child was killed.
+        Stopped,
+        // The child could not be started at all.
+        NotStarted,
+    };
+    Kind kind = NotStarted;
+    // The exit code, or the signal for Crashed.
+    int code = 0;
+    // The exit code the child finished with.
+    int result = ExitOk;
+    // The step that was running when the child ended; "exit" after finish().
+    QString step;
+    // The call into plug-in code that was running then, if the step named one.
+    QString call;
+
+    bool ok() const { return kind == Finished; }
+    // What happened, for a message: "crashed (segmentation fault)", "called exit(0)", ...
+    QString reason(int timeoutSeconds) const;
+};
+
+class ChildProcessPrivate;
+
+// The parent's side: one run of fbdview with internal arguments.
+class ChildProcess
+{
+public:
+    // Takes each frame the child sends but those of the steps; returns false to stop the
+    // child, once it has told why.
+    using Handler = std::function<bool(const Frame &frame)>;
+
+    // A timeout of 0 gives the steps no deadline.
+    ChildProcess(const QStringList &arguments, int timeoutSeconds, Handler handler);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // The child reads fd as its standard input; without, it reads nothing.
+    void setInput(int fd);
+    // The child inherits fd under its own number.
+    void setInherited(int fd);
+    // The same for a descriptor of the child alone: this process closes it once the child
+    // has started, so that the child's end is seen on the other end of a pipe.
+    void handOver(int fd);
+    // The child's watch page (see ChildWatch), handed over as handOver() does.
+    void setWatch(int fd);
+    // What the page says the child was at, once it has ended: the line, and the call
+    // (a PluginCall).
+    qint64 watchedLine() const;
+    int watchedCall() const;
+    // Called once the child has ended, with its outcome.
+    void setEndHandler(std::function<void()> handler);
+    // Ends the child and all that it started, as one that the parent could not use.
+    void stop();
+
+    ChildOutcome run();
+    // Runs the children, at most parallel of them at once.
+    static void runAll(const QVector<ChildProcess *> &children, int parallel);
+    const ChildOutcome &outcome() const;
+
+private:
+    std::unique_ptr<ChildProcessPrivate> d;
+};

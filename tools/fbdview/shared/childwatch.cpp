@@ -1,0 +1,17 @@
+#include "childwatch.h"
+
+QString pluginCallName(int call)
+{
+    switch (call) {
+    case NewInstanceCall:
+        return QStringLiteral("newInstance");
+    case WriteCall:
+        return QStringLiteral("a property write");
+    case CheckParamsCall:
+        return QStringLiteral("checkParams");
+    case DestructorCall:
+        return QStringLiteral("the destructor");
+    default:
+        return QStringLiteral("a call into the plug-in");
+    }
+}
