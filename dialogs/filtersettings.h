@@ -15,11 +15,3 @@ void readFilterSettings(const QString &text, QCheckBox *confirm, QCheckBox *ret)
 // Returns the canonical text for the two switches, for example
 // {"filter_confirm":1,"filter_return":0}.
 QString writeFilterSettings(bool confirm, bool ret);
-
-// The writing rules themselves, as writeFilterSettings() applied them once for each of its
-// four answers: a hash of the two members made into a JSON object and written compact.
-QString writeCanonical(bool confirm, bool ret);
-
-// The reading rules themselves, without the shortcut that readFilterSettings() takes for
-// the writer's own four texts; for checking that the shortcut reads them the same.
-void readFilterSettingsByJson(const QString &text, QCheckBox *confirm, QCheckBox *ret);
