@@ -2,6 +2,7 @@
 
 #include "delaytime.h"
 #include "filtersettings.h"
+#include "focusselectsall.h"
 #include "ui_alarmdelaydlg.h"
 
 AlarmDelayDlg::AlarmDelayDlg(QWidget *parent)
@@ -11,6 +12,8 @@ AlarmDelayDlg::AlarmDelayDlg(QWidget *parent)
     ui->setupUi(this);
     // The range is the block's, from the one place that holds it, not from the form.
     ui->spinBox->setRange(kMinDelayTime, kMaxDelayTime);
+    // The spin box has the focus when the dialog opens: a value typed then replaces the one shown.
+    new FocusSelectsAll(ui->spinBox);
     connect(ui->ok, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(ui->cancel, &QAbstractButton::clicked, this, &QDialog::reject);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -46,6 +47,8 @@ struct Seen
     int delay = -1;
     bool confirm = false;
     bool ret = false;
+    QString focus;
+    QString selected;
 };
 
 ModalDialogHelper::Action look(Seen *seen)
@@ -61,6 +64,19 @@ ModalDialogHelper::Action look(Seen *seen)
             seen->confirm = box->isChecked();
         if (auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("return_ck")))
             seen->ret = box->isChecked();
+        if (QWidget *focus = dialog->focusWidget())
+            seen->focus = focus->objectName();
+        if (auto *edit = dialog->findChild<QLineEdit *>())
+            seen->selected = edit->selectedText();
+    };
+}
+
+// Types keys as a user does who starts typing as the dialog opens: into whatever has the
+// focus, with nothing selected first.
+ModalDialogHelper::Action typeAsOpened(const QString &text)
+{
+    return [text](QDialog *dialog) {
+        QTest::keyClicks(dialog->focusWidget() ? dialog->focusWidget() : dialog, text);
     };
 }
 
@@ -180,6 +196,9 @@ void TestEditParam::editAllShows()
     QCOMPARE(seen.delay, shown);
     QCOMPARE(seen.confirm, confirm);
     QCOMPARE(seen.ret, ret);
+    // The value opens selected in the focused spin box, without its suffix.
+    QCOMPARE(seen.focus, QStringLiteral("spinBox"));
+    QCOMPARE(seen.selected, QString::number(shown));
 }
 
 void TestEditParam::editAllWithoutOk_data()
@@ -259,6 +278,23 @@ void TestEditParam::editAllAccepted_data()
                                   << DialogAction::sequence(
                                              {type("45"), DialogAction::pressKey(Qt::Key_Return)})
                                   << 45 << kOnOff;
+    // Return reaches QDialog, which clicks the button it made the default as it opened: ok,
+    // the first push button after the focus.
+    QTest::newRow("300 typed as it opens, Return")
+            << 120 << QString()
+            << DialogAction::sequence({typeAsOpened(QStringLiteral("300")),
+                                       DialogAction::pressKey(Qt::Key_Return)})
+            << 300 << kOffOff;
+    QTest::newRow("300 typed as it opens, OK")
+            << 120 << kOnOff << DialogAction::sequence({typeAsOpened(QStringLiteral("300")), ok})
+            << 300 << kOnOff;
+    QTest::newRow("7 typed after focus comes back")
+            << 14400 << QString()
+            << DialogAction::sequence({DialogAction::focus(QStringLiteral("ok")),
+                                       DialogAction::focus(QStringLiteral("spinBox")),
+                                       typeAsOpened(QStringLiteral("7")),
+                                       ok})
+            << 7 << kOffOff;
     QTest::newRow("other members dropped")
             << 120 << QStringLiteral("{\"filter_return\":1,\"note\":\"x\"}") << ok << 120 << kOffOn;
     addUnreadableFilters("OK,", [ok](const char *tag, const QString &text) {
