@@ -6,7 +6,7 @@
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
         <source>延迟配置</source>
-        <translation>Delay Configuration</translation>
+        <translation>Alarm Delay Settings</translation>
     </message>
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
@@ -21,17 +21,17 @@
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
         <source>过滤条件</source>
-        <translation>Filter Conditions</translation>
+        <translation>Alarm filter</translation>
     </message>
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
         <source>过滤已确认</source>
-        <translation>Filter acknowledged</translation>
+        <translation>Filter out acknowledged alarms</translation>
     </message>
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
         <source>过滤已复归</source>
-        <translation>Filter returned to normal</translation>
+        <translation>Filter out alarms returned to normal</translation>
     </message>
     <message>
         <location filename="../dialogs/alarmdelaydlg.ui"/>
@@ -59,7 +59,7 @@
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
         <source>过滤配置</source>
-        <translation>Filter configuration</translation>
+        <translation>Alarm filter</translation>
     </message>
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
@@ -69,22 +69,22 @@
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
         <source>过滤配置不能为空</source>
-        <translation>The filter configuration must not be empty</translation>
+        <translation>The alarm filter is not set</translation>
     </message>
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
         <source>延迟时间不能小于0</source>
-        <translation>The delay time must not be less than 0</translation>
+        <translation>The delay time must not be less than 0 s</translation>
     </message>
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
         <source>最大值为14400！！！</source>
-        <translation>The maximum value is 14400.</translation>
+        <translation>The delay time must not be more than 14400 s</translation>
     </message>
     <message>
         <location filename="../block/alarmdelayplugin.cpp"/>
         <source>最小值为0！！！</source>
-        <translation>The minimum value is 0.</translation>
+        <translation>The delay time must not be less than 0 s</translation>
     </message>
 </context>
 <context>
@@ -92,17 +92,17 @@
     <message>
         <location filename="../dialogs/filterstyledlg.ui"/>
         <source>过滤格式</source>
-        <translation>Filter Style</translation>
+        <translation>Alarm Filter Settings</translation>
     </message>
     <message>
         <location filename="../dialogs/filterstyledlg.ui"/>
         <source>过滤已确认</source>
-        <translation>Filter acknowledged</translation>
+        <translation>Filter out acknowledged alarms</translation>
     </message>
     <message>
         <location filename="../dialogs/filterstyledlg.ui"/>
         <source>过滤已复归</source>
-        <translation>Filter returned to normal</translation>
+        <translation>Filter out alarms returned to normal</translation>
     </message>
 </context>
 <context>

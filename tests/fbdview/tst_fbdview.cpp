@@ -86,8 +86,8 @@ void FbdviewTest::describeJson_data()
                              << "Alarm"
                              << "Enable"
                              << "Delay time (s)"
-                             << "Filter configuration"
-                             << "The filter configuration must not be empty";
+                             << "Alarm filter"
+                             << "The alarm filter is not set";
 }
 
 void FbdviewTest::describeJson()
@@ -164,7 +164,7 @@ void FbdviewTest::describeMarkdown_data()
                        QStringLiteral("| `I1` | 4 | Alarm |"),
                        QStringLiteral("| `DelayTime` | Delay time (s) | `int` | `120` | 1 |"),
                        QStringLiteral(
-                               "A new block reports: The filter configuration must not be empty")};
+                               "A new block reports: The alarm filter is not set")};
 }
 
 void FbdviewTest::describeMarkdown()
