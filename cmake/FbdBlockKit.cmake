@@ -7,8 +7,9 @@
 # LUPDATE_SOURCES names further code whose texts belong in the block's catalogues, such as
 # a library of the block's own dialogs; <name>_lupdate reads it besides SOURCES.
 # SOURCE_LANGUAGE is the language the texts in the code are written in (zh unless given): a
-# host shows them as written for it, so it needs no catalogue. It goes into the plug-in's
-# metadata as FbdSourceLanguage, where fbdview reads it.
+# host shows them as written for it, so it needs no catalogue. Any other than zh goes into the
+# plug-in file as the section .fbd_source_language, which fbdview reads without loading the
+# plug-in; a block in zh gets nothing, so its file is what Qt's tools alone make of it.
 #
 # <name> is the target, the plug-in file lib<name>.so, the catalogue base name
 # (<name>_<language>.qm, so the .ts files are <name>_<language>.ts, with a language that
@@ -163,6 +164,24 @@ function(fbd_add_block name)
         list(APPEND sources "${qrc}")
     endif()
 
+    if(NOT source_language MATCHES "^zh(_|$)")
+        if(_fbd_elf_linker)
+            # Const data in a section of its own, which no code refers to and nothing exports:
+            # the metadata, the meta-object and the exports stay as Qt writes them.
+            set(language_source "${CMAKE_CURRENT_BINARY_DIR}/${name}_sourcelanguage.cpp")
+            file(WRITE "${language_source}.in"
+                "// Made by fbd_add_block: the language of the block's source texts, which hosts\n"
+                "// read from the file without loading it.\n"
+                "__attribute__((used, section(\".fbd_source_language\"))) static const char\n"
+                "        fbd_source_language[] = \"${source_language}\";\n")
+            configure_file("${language_source}.in" "${language_source}" COPYONLY)
+            list(APPEND sources "${language_source}")
+        else()
+            message(WARNING "fbd_add_block(${name}): SOURCE_LANGUAGE is recorded in ELF files "
+                "only; hosts here take the block's texts for zh")
+        endif()
+    endif()
+
     add_library(${name} MODULE ${sources})
     target_link_libraries(${name} PRIVATE FbdBlock::fbdblock
         Qt${FbdBlock_QT_MAJOR}::Core Qt${FbdBlock_QT_MAJOR}::Gui Qt${FbdBlock_QT_MAJOR}::Widgets)
@@ -172,8 +191,6 @@ function(fbd_add_block name)
     set_target_properties(${name} PROPERTIES
         PREFIX "lib"
         AUTOMOC ON
-        # moc adds it to the metadata of Q_PLUGIN_METADATA, which hosts read without loading.
-        AUTOMOC_MOC_OPTIONS "-MFbdSourceLanguage=${source_language}"
         AUTOUIC ON
         AUTORCC ON
         CXX_VISIBILITY_PRESET hidden

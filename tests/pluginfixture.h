@@ -11,8 +11,16 @@ class PluginFixture
 {
 public:
     PluginFixture()
-        : m_loader(QStringLiteral(ALARMDELAY_PLUGIN_PATH))
+        : m_loader(path())
     {}
+
+    // The plug-in under test: FBD_TEST_PLUGIN when it is set, so that one test program can
+    // check the builds of other tool chains and installed copies, else the one it was built for.
+    static QString path()
+    {
+        const QString given = qEnvironmentVariable("FBD_TEST_PLUGIN");
+        return given.isEmpty() ? QStringLiteral(ALARMDELAY_PLUGIN_PATH) : given;
+    }
 
     // The root instance, or null with a test failure message.
     QObject *root()
@@ -20,7 +28,7 @@ public:
         QObject *instance = m_loader.instance();
         if (!instance)
             qWarning("cannot load %s: %s",
-                     ALARMDELAY_PLUGIN_PATH,
+                     qPrintable(m_loader.fileName()),
                      qPrintable(m_loader.errorString()));
         return instance;
     }

@@ -1,15 +1,44 @@
 #include "pluginfixture.h"
 
+#include <QDirIterator>
+#include <QImage>
 #include <QJsonObject>
 #include <QLibrary>
 #include <QMetaProperty>
 #include <QSignalSpy>
+#include <QWidget>
+
+namespace {
+// Every path under ":/", folders included.
+QStringList resourcePaths()
+{
+    QStringList paths;
+    QDirIterator it(QStringLiteral(":/"), QDir::AllEntries | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    paths.sort();
+    return paths;
+}
+
+// A property's flag word as moc wrote it into the class's meta-object data: the header's
+// properties entry gives where the table starts; each row begins with name, type and flags.
+uint propertyFlags(const QMetaObject *mo, int ownIndex)
+{
+    const uint *data = mo->d.data;
+    const uint revision = data[0];
+    const uint table = data[7];
+    const uint rowSize = revision >= 9 ? 5 : 3;
+    return data[table + uint(ownIndex) * rowSize + 2];
+}
+} // namespace
 
 class PluginLoadingTest : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void metadata();
     void entryPoints();
     void rootInstance();
@@ -17,33 +46,58 @@ private Q_SLOTS:
     void metaObject();
     void newInstance();
     void propertiesByName();
+    void resources();
+
+private:
+    QStringList m_resourcesBefore;
 };
+
+void PluginLoadingTest::initTestCase()
+{
+    qInfo("plug-in under test: %s", qPrintable(PluginFixture::path()));
+    QVERIFY2(QFileInfo::exists(PluginFixture::path()), qPrintable(PluginFixture::path()));
+    // Before anything here loads the plug-in, but with the Qt libraries it links loaded, as
+    // in a host: they register resources of their own.
+    QVERIFY(QWidget::staticMetaObject.className());
+    m_resourcesBefore = resourcePaths();
+}
 
 void PluginLoadingTest::metadata()
 {
-    QPluginLoader loader(QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    QPluginLoader loader(PluginFixture::path());
     const QJsonObject meta = loader.metaData();
+    // Exactly what Qt writes for Q_PLUGIN_METADATA(IID ...) and nothing of ours: the
+    // architecture the plug-in needs has another name on each Qt.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString architecture = QStringLiteral("archlevel");
+#else
+    const QString architecture = QStringLiteral("archreq");
+#endif
+    QStringList members{QStringLiteral("IID"),
+                        QStringLiteral("className"),
+                        QStringLiteral("debug"),
+                        QStringLiteral("version"),
+                        architecture};
+#if QT_VERSION < QT_VERSION_CHECK(5, 12, 0)
+    // Qt's binary JSON record holds the empty object of the metadata file that is not given;
+    // the CBOR record of later Qt leaves it out.
+    members.append(QStringLiteral("MetaData"));
+#endif
+    members.sort();
+    QCOMPARE(meta.keys(), members);
     QCOMPARE(meta.value(QLatin1String("IID")).toString(), QStringLiteral("FBD Interface/1.0"));
     QCOMPARE(meta.value(QLatin1String("className")).toString(), QStringLiteral("AlarmDelayPlugin"));
     QVERIFY(meta.value(QLatin1String("debug")).isBool());
     // The toolkit records the major and minor version it was built with.
     QCOMPARE(meta.value(QLatin1String("version")).toInt(), QT_VERSION & 0xffff00);
     QVERIFY(meta.value(QLatin1String("MetaData")).toObject().isEmpty());
-    // The architecture the plug-in needs has another name on each Qt.
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    const QLatin1String architecture("archlevel"), other("archreq");
-#else
-    const QLatin1String architecture("archreq"), other("archlevel");
-#endif
-    QVERIFY2(meta.contains(architecture), qPrintable(meta.keys().join(QLatin1Char(' '))));
-    QVERIFY(!meta.contains(other));
     // Reading the metadata must not create the root instance.
     QVERIFY(!loader.isLoaded());
 }
 
 void PluginLoadingTest::entryPoints()
 {
-    QLibrary library(QStringLiteral(ALARMDELAY_PLUGIN_PATH));
+    QLibrary library(PluginFixture::path());
     QVERIFY2(library.load(), qPrintable(library.errorString()));
     QVERIFY(library.resolve("qt_plugin_instance"));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -116,17 +170,32 @@ void PluginLoadingTest::metaObject()
 
     QCOMPARE(mo->className(), "AlarmDelayPlugin");
     QCOMPARE(mo->superClass(), &CBlock::staticMetaObject);
+    // Nothing of its own but two properties and one constructor.
     QCOMPARE(mo->methodCount(), mo->methodOffset());
+    QCOMPARE(mo->methodOffset(), CBlock::staticMetaObject.methodCount());
     QCOMPARE(mo->enumeratorCount(), mo->enumeratorOffset());
+    QCOMPARE(mo->enumeratorOffset(), CBlock::staticMetaObject.enumeratorCount());
     QCOMPARE(mo->classInfoCount(), mo->classInfoOffset());
+    QCOMPARE(mo->classInfoOffset(), CBlock::staticMetaObject.classInfoCount());
+    QCOMPARE(mo->propertyOffset(), CBlock::staticMetaObject.propertyCount());
     QCOMPARE(mo->propertyCount() - mo->propertyOffset(), 2);
 
+    // Readable, writable, the standard setter name, designable, scriptable, stored, user;
+    // Qt 5 also marks EDITABLE as resolved at run time, a flag Qt 6 no longer has.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const uint flags = 0x00115103;
+#else
+    const uint flags = 0x00195103;
+#endif
     const char *names[] = {"DelayTime", "Filter"};
+    const char *typeNames[] = {"int", "QString"};
     const int types[] = {QMetaType::Int, QMetaType::QString};
     for (int i = 0; i < 2; ++i) {
         const QMetaProperty p = mo->property(mo->propertyOffset() + i);
         QCOMPARE(p.name(), names[i]);
+        QCOMPARE(p.typeName(), typeNames[i]);
         QCOMPARE(p.userType(), types[i]);
+        QCOMPARE(QString::number(propertyFlags(mo, i), 16), QString::number(flags, 16));
         QVERIFY(p.isReadable());
         QVERIFY(p.isWritable());
         QVERIFY(p.isStored());
@@ -137,11 +206,16 @@ void PluginLoadingTest::metaObject()
         QVERIFY(!p.hasNotifySignal());
         QVERIFY(!p.isConstant());
         QVERIFY(!p.isFinal());
+        QVERIFY(!p.isEnumType());
     }
 
     QCOMPARE(mo->constructorCount(), 1);
-    QCOMPARE(mo->constructor(0).parameterCount(), 0);
-    QCOMPARE(mo->constructor(0).name(), QByteArray("AlarmDelayPlugin"));
+    const QMetaMethod constructor = mo->constructor(0);
+    QCOMPARE(constructor.methodSignature(), QByteArray("AlarmDelayPlugin()"));
+    QCOMPARE(constructor.parameterCount(), 0);
+    QCOMPARE(constructor.name(), QByteArray("AlarmDelayPlugin"));
+    QCOMPARE(constructor.methodType(), QMetaMethod::Constructor);
+    QCOMPARE(constructor.access(), QMetaMethod::Public);
 }
 
 void PluginLoadingTest::newInstance()
@@ -187,6 +261,23 @@ void PluginLoadingTest::propertiesByName()
     QCOMPARE(block->dynamicPropertyNames().size(), dynamicCount + 1);
     QCOMPARE(block->property("DelayTime").toInt(), 14400);
     QCOMPARE(errors.count(), 1);
+}
+
+void PluginLoadingTest::resources()
+{
+    QLibrary library(PluginFixture::path());
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    // Loading adds the icon and its folder, and nothing else anywhere under ":/".
+    QStringList added;
+    const QStringList after = resourcePaths();
+    for (const QString &path : after) {
+        if (!m_resourcesBefore.contains(path))
+            added.append(path);
+    }
+    QCOMPARE(added, (QStringList{QStringLiteral(":/icon"), QStringLiteral(":/icon/alarmdelay.png")}));
+    QVERIFY(QFileInfo(QStringLiteral(":/icon")).isDir());
+    const QImage icon(QStringLiteral(":/icon/alarmdelay.png"));
+    QCOMPARE(icon.size(), QSize(30, 30));
 }
 
 QTEST_GUILESS_MAIN(PluginLoadingTest)

@@ -57,7 +57,7 @@ int Probe::probeChild(const QString &language, const QStringList &files)
         const QString &file = files.at(i);
         channel.send("probing", QByteArray::number(i));
         channel.begin(QString());
-        // Read from the metadata once: the catalogues need it, and the parent keeps it.
+        // Read from the file once: the catalogues need it, and the parent keeps it.
         const QString sourceLanguage = Catalogues::sourceLanguage(file);
         Catalogues catalogues;
         QString ignored;

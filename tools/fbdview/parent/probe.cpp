@@ -57,9 +57,14 @@ QString catalogueStamp(const QString &file, ProbeCache *cache)
     return parts.join(QLatin1Char('|'));
 }
 
+// Entries of another format are probed again. 2: the source language is read from the
+// plug-in's section .fbd_source_language, no longer from its metadata.
+constexpr int kEntryFormat = 2;
+
 QString build()
 {
-    return QStringLiteral(FBDVIEW_VERSION "/") + QString::fromLatin1(qVersion());
+    return QStringLiteral(FBDVIEW_VERSION "/") + QString::fromLatin1(qVersion())
+           + QStringLiteral("/%1").arg(kEntryFormat);
 }
 
 // One file's probe: what its child sent of it, or why the child gave nothing.

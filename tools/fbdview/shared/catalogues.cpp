@@ -1,6 +1,7 @@
 #include "catalogues.h"
 
 #include "blockplugin.h"
+#include "elfsection.h"
 #include "quoting.h"
 #include "startup.h"
 
@@ -9,11 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPluginLoader>
 #include <QTranslator>
 
 #include <algorithm>
@@ -21,6 +19,13 @@
 #include <sys/stat.h>
 
 namespace {
+// The section that fbd_add_block and fbdblock.prf write for SOURCE_LANGUAGE; a block without
+// it has its texts in zh.
+const QByteArray kSourceLanguageSection = QByteArrayLiteral(".fbd_source_language");
+const QString kDefaultSourceLanguage = QStringLiteral("zh");
+// Longer than any name QLocale takes, such as "zh_Hant_TW", with room to spare.
+constexpr qint64 kLongestLanguage = 64;
+
 QStringList translationPath()
 {
     return qEnvironmentVariable("FBD_TRANSLATION_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -91,12 +96,23 @@ QStringList Catalogues::filesIn(const QString &folder)
 
 QString Catalogues::sourceLanguage(const QString &pluginFile)
 {
-    // The metadata alone: no code of the plug-in runs. moc gives a -M value as a list.
-    const QJsonValue value
-            = QPluginLoader(pluginFile).metaData().value(QLatin1String("FbdSourceLanguage"));
-    const QString language = value.isArray() ? value.toArray().at(0).toString() : value.toString();
-    return QLocale(language).language() == QLocale::C || language.isEmpty() ? QStringLiteral("zh")
-                                                                            : language;
+    // Read from the file: no code of the plug-in runs, and Qt's metadata is not involved.
+    QByteArray recorded;
+    if (ElfSection::read(pluginFile, kSourceLanguageSection, kLongestLanguage, &recorded)
+        != ElfSection::Result::Found)
+        return kDefaultSourceLanguage;
+    // The kit writes the name with its terminating NUL.
+    const int end = recorded.indexOf('\0');
+    if (end >= 0)
+        recorded.truncate(end);
+    const bool wellFormed = !recorded.isEmpty()
+                            && std::all_of(recorded.begin(), recorded.end(), [](char c) {
+                                   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                                          || c == '_';
+                               });
+    const QString language = QString::fromLatin1(recorded);
+    return !wellFormed || QLocale(language).language() == QLocale::C ? kDefaultSourceLanguage
+                                                                     : language;
 }
 
 QStringList Catalogues::languages(const QString &pluginFile)

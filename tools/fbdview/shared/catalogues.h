@@ -30,8 +30,9 @@ public:
     // was, so that many blocks with catalogues in one folder cost one listing, and none a search by
     // name.
     static QStringList filesIn(const QString &folder);
-    // The language of a plug-in's source texts, which shows them as written: what its
-    // metadata names as FbdSourceLanguage (fbd_add_block's SOURCE_LANGUAGE), else zh.
+    // The language of a plug-in's source texts, which shows them as written: what the
+    // section .fbd_source_language of its file names (fbd_add_block's SOURCE_LANGUAGE,
+    // fbdblock.prf's FBD_SOURCE_LANGUAGE), else zh. The file is read, never loaded.
     static QString sourceLanguage(const QString &pluginFile);
     // The languages that catalogues of the plug-in are found for, such as "en".
     static QStringList languages(const QString &pluginFile);
