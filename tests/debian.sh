@@ -34,6 +34,11 @@ cmake --build "$build"
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB)
 
+# The plug-in's loading test, built beside the packages, checks the installed block below.
+cmake -S . -B "$build/loadingtest" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBD_QT_MAJOR=5 \
+    -DFBD_WERROR=ON >/dev/null
+cmake --build "$build/loadingtest" --target tst_pluginloading
+
 debs=()
 for p in "${packages[@]}"; do
     deb=$(find "$build" -maxdepth 1 -name "${p}_*.deb")
@@ -156,6 +161,10 @@ echo "$described"
 grep -qx "name: Alarm Delay" <<<"$described" || fail "fbdview describe found no English catalogue"
 grep -qx "plugin: $plugins/libalarmdelay\.so" <<<"$described" \
     || fail "fbdview describe did not load the installed block"
+# The packaged plug-in as Qt made it: the whole metadata record, meta-object and resources.
+"${clean_env[@]}" FBD_TEST_PLUGIN="$plugins/libalarmdelay.so" QT_QPA_PLATFORM=offscreen \
+    "$build/loadingtest/tests/tst_pluginloading" ||
+    fail "the packaged plug-in's metadata, meta-object or resources are not as Qt made them"
 
 # The removal is checked as well: every file the packages owned is gone, and nothing is left
 # in the folders that are theirs alone. Only what dpkg says is ours is looked at, so that

@@ -11,6 +11,8 @@
 #     a host linked to that library;
 #   - the qmake project with the qmake of Qt 5 and of Qt 6, the plug-in's loading tests run
 #     on the Qt 5 result;
+#   - the plug-in's metadata, meta-object and resources checked whole in each build and
+#     install above that links our framework, on Qt 5 and Qt 6;
 #   - the audit of the Qt API the product code uses, which fails on anything newer than 5.9,
 #     and docs/qt-versions.md, which must be what the audit says.
 # Usage: tests/hosttoolchain.sh [FOLDER]   (the builds go into FOLDER, default build-hosttoolchain)
@@ -193,6 +195,26 @@ cmake -S . -B "$out/loadingtests" -G Ninja -DFBD_QT_MAJOR=5 \
 cmake --build "$out/loadingtests" -j "$jobs" --target "${loading_tests[@]}"
 ctest --test-dir "$out/loadingtests" --output-on-failure --no-tests=error -j "$jobs" \
     -R "^($(IFS='|'; echo "${loading_tests[*]}")|plugin_exports|plugin_info)\$"
+
+step "the metadata, meta-object and resources of every build"
+# One loading test per Qt, given each plug-in made above that links our framework: the whole
+# metadata record, the meta-object's tables and the resource tree, as Qt made them.
+cmake -S . -B "$out/loadingtests6" -G Ninja -DFBD_QT_MAJOR=6 "${qt59_api[@]}" >/dev/null
+cmake --build "$out/loadingtests6" -j "$jobs" --target tst_pluginloading
+expect_as_qt_made() {
+    local tests=$1 file
+    shift
+    for file in "$@"; do
+        echo "-- $file"
+        FBD_TEST_PLUGIN=$file QT_QPA_PLATFORM=offscreen "$tests/tests/tst_pluginloading" -silent ||
+            fail "$file: its metadata, meta-object or resources are not as Qt made them"
+    done
+}
+expect_as_qt_made "$out/loadingtests" "$out/qt5/$plugin" "$out/qt5-prefix/$plugin" \
+    "$out/multi/$plugin" "$out/multi-prefix/$plugin" "$out/qmake5/$plugin" "$out/qmake5-prefix/$plugin"
+qt6_plugins=("$out/qt6/$plugin")
+[[ -z ${qmake6:-} ]] || qt6_plugins+=("$out/qmake6/$plugin")
+expect_as_qt_made "$out/loadingtests6" "${qt6_plugins[@]}"
 
 step "the Qt API of the product code"
 /usr/bin/python3 tests/qtapiaudit/test_qtapiaudit.py

@@ -1,9 +1,11 @@
 # cmake -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DHOST_SOURCE_DIR=<sdkhost>
 #       -DEXAMPLE_SOURCE_DIR=<example block> -DGENERATOR=<gen> -DCXX_COMPILER=<c++>
 #       -DCTEST=<ctest> -DKIT_SOURCE_DIR=<kit blocks> -DOLD_CMAKE_SOURCE_DIR=<oldcmake>
-#       -DQMAKE=<qmake> -DQT_MAJOR=<5 or 6> [-DCXX_FLAGS=<flags>] [-DSTEP=oldcmake|qmake]
+#       -DQMAKE=<qmake> -DQT_MAJOR=<5 or 6> -DPLUGIN_LOADING_TEST=<tst_pluginloading>
+#       [-DCXX_FLAGS=<flags>] [-DSTEP=oldcmake|qmake]
 #       -P sdkinstall.cmake
-# Installs the build into a scratch prefix, builds an outside host against it with
+# Installs the build into a scratch prefix, runs the plug-in's loading test on the installed
+# plug-in, builds an outside host against it with
 # find_package(FbdBlock), and runs that host and the installed fbdview without any
 # environment. Then builds the example block on the installed kit as its author would, runs
 # its tests (conform among them), installs it into the same prefix, and asks the installed
@@ -11,7 +13,8 @@
 # installed kit, into <scratch>/kit, for tst_kit to run their conform tests.
 # The steps build the example twice more on that prefix: by a project that starts with
 # cmake_minimum_required(VERSION 3.1.0) (oldcmake), and with qmake and the installed
-# fbdblock.prf (qmake), each checked by the strict conform test.
+# fbdblock.prf (qmake), each checked by the strict conform test; the qmake step also builds
+# kit_english, a block in English, with FBD_SOURCE_LANGUAGE.
 set(prefix "${WORK_DIR}/prefix")
 
 function(run)
@@ -83,6 +86,24 @@ elseif(STEP STREQUAL "qmake")
        OR NOT output MATCHES "ok   catalogue pulse_counter_en\\.qm")
         message(FATAL_ERROR "conform did not check the qmake plug-in's icon and catalogue:\n${output}")
     endif()
+
+    # A block in English with FBD_SOURCE_LANGUAGE: its English catalogue, which translates
+    # nothing, is the source language's, so conform --strict passes it.
+    set(english_dir "${WORK_DIR}/qmake-kit_english")
+    file(MAKE_DIRECTORY "${english_dir}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QMAKEFEATURES=${features}
+            "${QMAKE}" "${KIT_SOURCE_DIR}/kit_english.pro" "QMAKE_CXXFLAGS+=${CXX_FLAGS}"
+            "QMAKE_LFLAGS+=${CXX_FLAGS}"
+        WORKING_DIRECTORY "${english_dir}" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "qmake of kit_english.pro failed: ${result}\n${out}\n${err}")
+    endif()
+    run(make -s -C "${english_dir}")
+    run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" conform --strict
+        "${english_dir}/lib/fbd/plugins/libkit_english.so")
+    if(NOT output MATCHES "ok   catalogue kit_english_en\\.qm: en is the block's source language")
+        message(FATAL_ERROR "conform did not take the qmake kit_english for a block in English:\n${output}")
+    endif()
     return()
 elseif(STEP)
     message(FATAL_ERROR "sdkinstall.cmake: no step ${STEP}")
@@ -109,6 +130,10 @@ run(readelf -d "${prefix}/lib/libfbdblock.so")
 if(NOT output MATCHES "SONAME[^\n]*\\[libfbdblock\\.so\\.1\\]")
     message(FATAL_ERROR "libfbdblock.so has no versioned soname:\n${output}")
 endif()
+
+# The installed plug-in is the one built: its metadata, meta-object and resources as Qt made them.
+run(${CMAKE_COMMAND} -E env "FBD_TEST_PLUGIN=${prefix}/lib/fbd/plugins/libalarmdelay.so"
+    QT_QPA_PLATFORM=offscreen "${PLUGIN_LOADING_TEST}")
 
 run(${CMAKE_COMMAND} -S "${HOST_SOURCE_DIR}" -B "${WORK_DIR}/host" ${outside_project})
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/host")
