@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     constexpr qint64 kMaxSize = 64;
     QByteArray contents;
-    const ElfSection::Result result
-            = ElfSection::read(&device, QByteArrayLiteral(".fbd_source_language"), kMaxSize, &contents);
+    const ElfSection::Result result = ElfSection::read(
+            &device, QByteArrayLiteral(".fbd_source_language"), kMaxSize, &contents);
     if (result != ElfSection::Result::Found && !contents.isEmpty())
         std::abort();
     if (contents.size() > kMaxSize)

@@ -13,7 +13,8 @@ namespace {
 QStringList resourcePaths()
 {
     QStringList paths;
-    QDirIterator it(QStringLiteral(":/"), QDir::AllEntries | QDir::Hidden | QDir::System,
+    QDirIterator it(QStringLiteral(":/"),
+                    QDir::AllEntries | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         paths.append(it.next());
@@ -274,7 +275,8 @@ void PluginLoadingTest::resources()
         if (!m_resourcesBefore.contains(path))
             added.append(path);
     }
-    QCOMPARE(added, (QStringList{QStringLiteral(":/icon"), QStringLiteral(":/icon/alarmdelay.png")}));
+    QCOMPARE(added,
+             (QStringList{QStringLiteral(":/icon"), QStringLiteral(":/icon/alarmdelay.png")}));
     QVERIFY(QFileInfo(QStringLiteral(":/icon")).isDir());
     const QImage icon(QStringLiteral(":/icon/alarmdelay.png"));
     QCOMPARE(icon.size(), QSize(30, 30));

@@ -34,7 +34,10 @@ struct Image
         }
     }
     // A field of the file header, by its 64-bit and 32-bit offsets.
-    void header(int at64, int at32, quint64 value, int width) { put(is64 ? at64 : at32, value, width); }
+    void header(int at64, int at32, quint64 value, int width)
+    {
+        put(is64 ? at64 : at32, value, width);
+    }
     // A field of section entry index.
     void entry(int index, int at64, int at32, quint64 value, int width64, int width32)
     {
@@ -61,8 +64,10 @@ Image image(const QByteArray &contents,
     elf.big = big;
     const QByteArray names = QByteArray(1, '\0') + ".shstrtab" + '\0' + name + '\0';
     elf.bytes = QByteArray(elf.headerSize(), '\0');
-    elf.bytes.replace(0, 4, "\x7f"
-                            "ELF");
+    elf.bytes.replace(0,
+                      4,
+                      "\x7f"
+                      "ELF");
     elf.bytes[4] = char(is64 ? 2 : 1);
     elf.bytes[5] = char(big ? 2 : 1);
     elf.bytes[6] = 1;
@@ -114,8 +119,8 @@ void ElfSectionTest::read_data()
     QTest::newRow("64-bit, big-endian") << image(en, true, true).bytes << Result::Found << en;
     QTest::newRow("32-bit, little-endian") << image(en, false).bytes << Result::Found << en;
     QTest::newRow("empty section") << image(QByteArray()).bytes << Result::Found << QByteArray();
-    QTest::newRow("largest section") << image(QByteArray(64, 'a')).bytes << Result::Found
-                                     << QByteArray(64, 'a');
+    QTest::newRow("largest section")
+            << image(QByteArray(64, 'a')).bytes << Result::Found << QByteArray(64, 'a');
     {
         Image elf = image(en);
         // Past 0xff00 sections, the count and the names' index are in the null entry.
@@ -128,10 +133,10 @@ void ElfSectionTest::read_data()
 
     QTest::newRow("other section")
             << image(en, true, false, ".fbd_other").bytes << Result::Missing << QByteArray();
-    QTest::newRow("name's prefix") << image(en, true, false, kSection.chopped(1)).bytes
-                                   << Result::Missing << QByteArray();
-    QTest::newRow("longer name") << image(en, true, false, kSection + 'x').bytes
-                                 << Result::Missing << QByteArray();
+    QTest::newRow("name's prefix")
+            << image(en, true, false, kSection.chopped(1)).bytes << Result::Missing << QByteArray();
+    QTest::newRow("longer name") << image(en, true, false, kSection + 'x').bytes << Result::Missing
+                                 << QByteArray();
     {
         Image elf = image(en);
         elf.setShoff(0);
@@ -146,7 +151,8 @@ void ElfSectionTest::read_data()
         // The names end in the middle of the section's name, with no NUL after it.
         Image elf = image(en);
         elf.setSize(1, 11 + 5);
-        QTest::newRow("name cut by the table's end") << elf.bytes << Result::Missing << QByteArray();
+        QTest::newRow("name cut by the table's end")
+                << elf.bytes << Result::Missing << QByteArray();
     }
 
     QTest::newRow("empty file") << QByteArray() << Result::NotElf << QByteArray();
@@ -211,8 +217,8 @@ void ElfSectionTest::read_data()
         elf.setType(2, 8);
         QTest::newRow("contents take no room") << elf.bytes << Result::Damaged << QByteArray();
     }
-    QTest::newRow("section too large") << image(QByteArray(65, 'a')).bytes << Result::Damaged
-                                       << QByteArray();
+    QTest::newRow("section too large")
+            << image(QByteArray(65, 'a')).bytes << Result::Damaged << QByteArray();
 }
 
 void ElfSectionTest::read()
@@ -267,7 +273,8 @@ void ElfSectionTest::notRegularFiles()
     const QString fifo = dir.filePath(QStringLiteral("libfifo.so"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QByteArray contents;
-    for (const QString &path : {fifo, dir.path(), QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("none"))}) {
+    for (const QString &path :
+         {fifo, dir.path(), QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("none"))}) {
         QCOMPARE(ElfSection::read(path, kSection, 64, &contents), ElfSection::Result::NotElf);
         QCOMPARE(Catalogues::sourceLanguage(path), QStringLiteral("zh"));
     }

@@ -105,11 +105,10 @@ QString Catalogues::sourceLanguage(const QString &pluginFile)
     const int end = recorded.indexOf('\0');
     if (end >= 0)
         recorded.truncate(end);
-    const bool wellFormed = !recorded.isEmpty()
-                            && std::all_of(recorded.begin(), recorded.end(), [](char c) {
-                                   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-                                          || c == '_';
-                               });
+    const bool wellFormed
+            = !recorded.isEmpty() && std::all_of(recorded.begin(), recorded.end(), [](char c) {
+                  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+              });
     const QString language = QString::fromLatin1(recorded);
     return !wellFormed || QLocale(language).language() == QLocale::C ? kDefaultSourceLanguage
                                                                      : language;

@@ -22,7 +22,7 @@ struct Layout
 };
 constexpr Layout kElf32{52, 32, 4, 46, 48, 50, 40, 0, 4, 16, 20, 24, 4};
 constexpr Layout kElf64{64, 40, 8, 58, 60, 62, 64, 0, 4, 24, 32, 40, 8};
-constexpr quint32 kNoBits = 8; // SHT_NOBITS
+constexpr quint32 kNoBits = 8;             // SHT_NOBITS
 constexpr quint64 kExtendedIndex = 0xffff; // SHN_XINDEX
 
 struct Section
@@ -104,17 +104,16 @@ bool nameIs(const QByteArray &names, quint64 offset, const QByteArray &name)
 
 } // namespace
 
-ElfSection::Result ElfSection::read(QIODevice *device,
-                                    const QByteArray &name,
-                                    qint64 maxSize,
-                                    QByteArray *contents)
+ElfSection::Result
+ElfSection::read(QIODevice *device, const QByteArray &name, qint64 maxSize, QByteArray *contents)
 {
     contents->clear();
     if (!device->seek(0))
         return Result::NotElf;
     const QByteArray ident = device->read(16);
-    if (ident.size() < 16 || !ident.startsWith("\x7f"
-                                                "ELF"))
+    if (ident.size() < 16
+        || !ident.startsWith("\x7f"
+                             "ELF"))
         return Result::NotElf;
     const char elfClass = ident.at(4);
     const char encoding = ident.at(5);
@@ -170,10 +169,8 @@ ElfSection::Result ElfSection::read(QIODevice *device,
     return Result::Missing;
 }
 
-ElfSection::Result ElfSection::read(const QString &file,
-                                    const QByteArray &name,
-                                    qint64 maxSize,
-                                    QByteArray *contents)
+ElfSection::Result
+ElfSection::read(const QString &file, const QByteArray &name, qint64 maxSize, QByteArray *contents)
 {
     contents->clear();
     // Without waiting on a FIFO: only a regular file is read.
@@ -183,7 +180,8 @@ ElfSection::Result ElfSection::read(const QString &file,
     struct stat info;
     QFile device;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || !device.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        || !device.open(
+                fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return Result::NotElf;
     }
