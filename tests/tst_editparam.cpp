@@ -64,19 +64,23 @@ ModalDialogHelper::Action look(Seen *seen)
             seen->confirm = box->isChecked();
         if (auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("return_ck")))
             seen->ret = box->isChecked();
-        if (QWidget *focus = dialog->focusWidget())
-            seen->focus = focus->objectName();
+        // The focus comes with the activation, which the window system may give a moment after
+        // the dialog is shown.
+        if (QTest::qWaitForWindowActive(dialog) && dialog->focusWidget())
+            seen->focus = dialog->focusWidget()->objectName();
         if (auto *edit = dialog->findChild<QLineEdit *>())
             seen->selected = edit->selectedText();
     };
 }
 
 // Types keys as a user does who starts typing as the dialog opens: into whatever has the
-// focus, with nothing selected first.
+// focus once the dialog is active, with nothing selected first.
 ModalDialogHelper::Action typeAsOpened(const QString &text)
 {
     return [text](QDialog *dialog) {
-        QTest::keyClicks(dialog->focusWidget() ? dialog->focusWidget() : dialog, text);
+        // Nothing is typed into a dialog that never became active: the value it stores fails.
+        if (QTest::qWaitForWindowActive(dialog) && dialog->focusWidget())
+            QTest::keyClicks(dialog->focusWidget(), text);
     };
 }
 
