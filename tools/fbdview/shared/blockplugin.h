@@ -13,7 +13,7 @@ struct BlockPlugin
     QString className;
     QString typeKey;
     QString displayName;
-    // The language of its source texts, as its metadata names it.
+    // The language of its source texts, as its file names it (Catalogues::sourceLanguage).
     QString sourceLanguage;
     // Whether this came from the probe cache rather than from a probe of this run.
     bool cached = false;

@@ -73,7 +73,8 @@ void setUpParser(QCommandLineParser *parser)
             {QStringLiteral("lang"),
              QStringLiteral("The language of the texts, such as zh (default) or en. A block's "
                             "source language (zh unless fbd_add_block was given "
-                            "SOURCE_LANGUAGE) shows its texts as written, without a catalogue."),
+                            "SOURCE_LANGUAGE, or fbdblock.prf FBD_SOURCE_LANGUAGE) shows its "
+                            "texts as written, without a catalogue."),
              QStringLiteral("LANG"),
              QStringLiteral("zh")},
             {QStringLiteral("format"),
