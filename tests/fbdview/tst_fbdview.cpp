@@ -158,13 +158,11 @@ void FbdviewTest::describeMarkdown_data()
                            QStringLiteral("新块报告：过滤配置不能为空")};
     QTest::newRow("english")
             << "en"
-            << QStringList{
-                       QStringLiteral("# Alarm Delay"),
-                       QStringLiteral("## Parameters"),
-                       QStringLiteral("| `I1` | 4 | Alarm |"),
-                       QStringLiteral("| `DelayTime` | Delay time (s) | `int` | `120` | 1 |"),
-                       QStringLiteral(
-                               "A new block reports: The alarm filter is not set")};
+            << QStringList{QStringLiteral("# Alarm Delay"),
+                           QStringLiteral("## Parameters"),
+                           QStringLiteral("| `I1` | 4 | Alarm |"),
+                           QStringLiteral("| `DelayTime` | Delay time (s) | `int` | `120` | 1 |"),
+                           QStringLiteral("A new block reports: The alarm filter is not set")};
 }
 
 void FbdviewTest::describeMarkdown()
