@@ -199,7 +199,7 @@ ctest --test-dir "$out/loadingtests" --output-on-failure --no-tests=error -j "$j
 step "the metadata, meta-object and resources of every build"
 # One loading test per Qt, given each plug-in made above that links our framework: the whole
 # metadata record, the meta-object's tables and the resource tree, as Qt made them.
-cmake -S . -B "$out/loadingtests6" -G Ninja -DFBD_QT_MAJOR=6 "${qt59_api[@]}" >/dev/null
+cmake -S . -B "$out/loadingtests6" -G Ninja -DFBD_QT_MAJOR=6 >/dev/null
 cmake --build "$out/loadingtests6" -j "$jobs" --target tst_pluginloading
 expect_as_qt_made() {
     local tests=$1 file

@@ -465,6 +465,8 @@ void FbdviewCoreTest::cacheEntries_data()
     QTest::newRow("another language") << "language" << false;
     QTest::newRow("a catalogue added") << "catalogue" << false;
     QTest::newRow("another fbdview") << "build" << false;
+    // This fbdview and Qt, before the source language was read from the plug-in's section.
+    QTest::newRow("entry of the format before") << "format" << false;
     QTest::newRow("removed") << "remove" << false;
 }
 
@@ -518,6 +520,10 @@ void FbdviewCoreTest::cacheEntries()
         QVERIFY(catalogue.open(QIODevice::WriteOnly));
     } else if (change == QLatin1String("build")) {
         entry.insert(QStringLiteral("build"), QStringLiteral("0.9/5.9.0"));
+    } else if (change == QLatin1String("format")) {
+        const QString oldBuild
+                = QStringLiteral(FBDVIEW_VERSION "/") + QString::fromLatin1(qVersion());
+        entry.insert(QStringLiteral("build"), oldBuild);
     } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(file));
     }
