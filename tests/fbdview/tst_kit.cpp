@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QJsonObject>
+#include <QPluginLoader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void catalogueNamedForNoLanguage();
     void renderWithoutIcon();
     void sourceLanguage();
+    void metadataAsQtWrites_data();
+    void metadataAsQtWrites();
 };
 
 namespace {
@@ -290,6 +294,35 @@ void KitTest::sourceLanguage()
     QVERIFY2(describe.output.contains(QStringLiteral("name: 样例")), qPrintable(describe.output));
     QVERIFY2(!describe.output.contains(QStringLiteral("no translation")),
              qPrintable(describe.output));
+}
+
+void KitTest::metadataAsQtWrites_data()
+{
+    QTest::addColumn<QString>("file");
+
+    // With the section of a source language, and without.
+    QTest::newRow("kit_english") << plugin("kit_english");
+    QTest::newRow("kit_silent") << plugin("kit_silent");
+}
+
+void KitTest::metadataAsQtWrites()
+{
+    QFETCH(QString, file);
+
+    // The kit adds nothing to what Qt writes for Q_PLUGIN_METADATA(IID ...).
+    const QJsonObject meta = QPluginLoader(file).metaData();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString architecture = QStringLiteral("archlevel");
+#else
+    const QString architecture = QStringLiteral("archreq");
+#endif
+    QStringList members{QStringLiteral("IID"),
+                        QStringLiteral("className"),
+                        QStringLiteral("debug"),
+                        QStringLiteral("version"),
+                        architecture};
+    members.sort();
+    QCOMPARE(meta.keys(), members);
 }
 
 QTEST_GUILESS_MAIN(KitTest)
