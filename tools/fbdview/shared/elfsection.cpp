@@ -14,14 +14,15 @@ namespace {
 // 32-bit and the 64-bit layout.
 struct Layout
 {
-    int headerSize;
-    int shoff, shoffWidth;
-    int shentsize, shnum, shstrndx;
-    int entrySize;
-    int name, type, offset, size, link, wordWidth;
+    // The width of an address or offset.
+    int wordWidth;
+    // In the file header.
+    int headerSize, shoff, shentsize, shnum, shstrndx;
+    // In a section header.
+    int entrySize, name, type, offset, size, link;
 };
-constexpr Layout kElf32{52, 32, 4, 46, 48, 50, 40, 0, 4, 16, 20, 24, 4};
-constexpr Layout kElf64{64, 40, 8, 58, 60, 62, 64, 0, 4, 24, 32, 40, 8};
+constexpr Layout kElf32{4, 52, 32, 46, 48, 50, 40, 0, 4, 16, 20, 24};
+constexpr Layout kElf64{8, 64, 40, 58, 60, 62, 64, 0, 4, 24, 32, 40};
 constexpr quint32 kNoBits = 8;             // SHT_NOBITS
 constexpr quint64 kExtendedIndex = 0xffff; // SHN_XINDEX
 
@@ -43,8 +44,6 @@ public:
         , m_layout(layout)
         , m_bigEndian(bigEndian)
     {}
-
-    quint64 fileSize() const { return m_size; }
 
     // The bytes at offset, only when all of them lie inside the file.
     bool bytes(quint64 offset, quint64 length, QByteArray *out) const
@@ -125,7 +124,7 @@ ElfSection::read(QIODevice *device, const QByteArray &name, qint64 maxSize, QByt
     QByteArray header;
     if (!reader.bytes(0, quint64(layout.headerSize), &header))
         return Result::Damaged;
-    const quint64 tableOffset = reader.number(header, layout.shoff, layout.shoffWidth);
+    const quint64 tableOffset = reader.number(header, layout.shoff, layout.wordWidth);
     const quint64 entrySize = reader.number(header, layout.shentsize, 2);
     quint64 count = reader.number(header, layout.shnum, 2);
     quint64 namesIndex = reader.number(header, layout.shstrndx, 2);
