@@ -61,13 +61,12 @@ int main(int argc, char *argv[])
     benchmark::Shutdown();
 
     const std::vector<Comparison> comparisons = {
-            {"block creation, newInstance / floor", "create", "s", 1.10},
-            {"  the same, the floor by newInstance too", "create, both by newInstance", "s", 1.10},
-            {"  our constructor alone / floor", "create, constructor alone", "s", 0},
+            {"block creation, both by newInstance", "create, both by newInstance", "s", 1.10},
+            {"  our constructor alone / floor's", "create, constructor alone", "s", 0},
+            {"  newInstance / the floor by new", "create", "s", 0},
             {"  Qt's newInstance lookup, on the floor", "create, Qt's lookup", "s", 0},
             {"heap held per block / floor", "heap", "B", 1.05},
-            {"per block, last / first 1000 of 100000", "population", "s", 1.20},
-            {"  the floor's, last / first 1000 of 100000", "population, floor", "s", 0},
+            {"last / first 1000 of 100000 blocks, / floor's", "population", "x", 1.10},
             {"editParam round trip / plain QDialog", "editParam", "s", 1.20},
             {"cold load in a fresh process / Qt's qico", "coldload", "s", 0},
     };

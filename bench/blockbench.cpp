@@ -96,38 +96,63 @@ template<QObject *(*ours)(), QObject *(*baseline)()> void creation(benchmark::St
             kRound);
 }
 
-// 100,000 blocks made one after another, timed a thousand at a time: the last thousand,
-// made while 99,000 others are alive, against the first.
-template<QObject *(*make)()> void population(benchmark::State &state)
+// Seconds that the first and the last thousand of 100,000 blocks took to make, one after
+// another, so that the last thousand is made while 99,000 others are alive.
+struct Growth
+{
+    double first = 0;
+    double last = 0;
+};
+
+template<QObject *(*make)()> Growth populate()
 {
     constexpr size_t kChunk = 1000;
     constexpr size_t kBlocks = 100000;
     std::vector<QObject *> blocks;
     blocks.reserve(kBlocks);
-    double first = 0;
-    double last = 0;
-    for (auto _ : state) {
-        double round = 0;
-        for (size_t made = 0; made < kBlocks; made += kChunk) {
-            const double seconds = timed([&] {
-                for (size_t i = 0; i < kChunk; ++i)
-                    blocks.push_back(make());
-            });
-            round += seconds;
-            if (made == 0)
-                first += seconds;
-            if (made + kChunk == kBlocks)
-                last += seconds;
-        }
-        state.SetIterationTime(round);
-        for (QObject *block : blocks)
-            delete block;
-        blocks.clear();
+    Growth growth;
+    for (size_t made = 0; made < kBlocks; made += kChunk) {
+        const double seconds = timed([&] {
+            for (size_t i = 0; i < kChunk; ++i)
+                blocks.push_back(make());
+        });
+        if (made == 0)
+            growth.first = seconds;
+        if (made + kChunk == kBlocks)
+            growth.last = seconds;
     }
-    const double rounds = double(state.iterations());
-    state.counters["ours"] = last / rounds / kChunk;
-    state.counters["baseline"] = first / rounds / kChunk;
-    state.counters["ratio"] = last / first;
+    for (QObject *block : blocks)
+        delete block;
+    return growth;
+}
+
+// How much slower the last thousand is made than the first, ours against the floor's, in
+// turns: a heap of 100 MB outgrows the caches whatever the block, which the floor's own
+// slowdown shows, so only what ours adds to it is the block's.
+void population(benchmark::State &state)
+{
+    Growth ours;
+    Growth floor;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        Growth a;
+        Growth b;
+        const double seconds = timed([&] {
+            a = oursFirst ? populate<newAlarmDelay>() : populate<newFloor>();
+            b = oursFirst ? populate<newFloor>() : populate<newAlarmDelay>();
+        });
+        const Growth &oursRound = oursFirst ? a : b;
+        const Growth &floorRound = oursFirst ? b : a;
+        oursFirst = !oursFirst;
+        ours.first += oursRound.first;
+        ours.last += oursRound.last;
+        floor.first += floorRound.first;
+        floor.last += floorRound.last;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ours"] = ours.last / ours.first;
+    state.counters["baseline"] = floor.last / floor.first;
+    state.counters["ratio"] = (ours.last / ours.first) / (floor.last / floor.first);
 }
 
 template<QObject *(*make)()> double heldBytes()
@@ -172,13 +197,8 @@ BENCHMARK(creation<newFloorByName, newFloor>)
         ->Name("create, Qt's lookup")
         ->UseManualTime()
         ->Repetitions(15);
-BENCHMARK(population<newAlarmDelay>)
+BENCHMARK(population)
         ->Name("population")
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(9);
-BENCHMARK(population<newFloor>)
-        ->Name("population, floor")
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(9);

@@ -40,7 +40,7 @@ bool RatioReporter::printTable(const std::vector<Comparison> &comparisons) const
         const bool met = c.target <= 0 || ratio <= c.target;
         allMet = allMet && met;
         const double scale = c.unit == "s" ? 1e6 : 1;
-        const char *unit = c.unit == "s" ? "us" : " B";
+        const char *unit = c.unit == "s" ? "us" : c.unit == "B" ? " B" : "  ";
         char target[16] = "report";
         if (c.target > 0)
             std::snprintf(target, sizeof target, "<= %.2f", c.target);

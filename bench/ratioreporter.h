@@ -12,7 +12,8 @@ struct Comparison
 {
     std::string figure;
     std::string benchmark;
-    // "s" when the figures are seconds per item, "B" when they are bytes.
+    // "s" when the figures are seconds per item, "B" when they are bytes, "x" when they are
+    // ratios themselves.
     std::string unit;
     // The ratio must not exceed it; zero when the ratio is only reported.
     double target = 0;
