@@ -34,7 +34,7 @@ class Command:
         self.exits = exits
 
     def run(self):
-        """Runs it once; returns wall seconds, CPU seconds and the peak resident KiB."""
+        """Runs it once; returns its wall and CPU seconds."""
         with open(self.stdin or os.devnull, "rb") as stdin:
             start = time.perf_counter()
             process = subprocess.Popen(self.argv, stdin=stdin, stdout=subprocess.DEVNULL,
@@ -44,7 +44,7 @@ class Command:
         process.returncode = os.waitstatus_to_exitcode(status)
         if process.returncode not in self.exits:
             sys.exit(f"processes.py: {' '.join(self.argv)} exited with {process.returncode}")
-        return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+        return wall, usage.ru_utime + usage.ru_stime
 
 
 def measure(commands, runs):
@@ -57,7 +57,7 @@ def measure(commands, runs):
     for round_ in range(runs):
         shift = round_ % len(names)
         for name in names[shift:] + names[:shift]:
-            wall, cpu, _ = commands[name].run()
+            wall, cpu = commands[name].run()
             results[name].append((wall, cpu))
     return results
 
@@ -251,27 +251,36 @@ class Bench:
 
     # The largest process of check --batch, its input through a pipe.
     def section_memory(self):
-        self.report.heading("check --batch, peak resident memory of the largest process")
-        feeds = (("3 M lines", ["cat", self.lines["3M"]], (1, 8)),
+        self.report.heading("check --batch, peak resident memory of the largest process "
+                            "(95 MiB: 100 MB)")
+        # Short lines, whose answers are five times their size, hold the most answers waiting.
+        short = os.path.join(self.work, "short.jsonl")
+        with open(short, "w") as out:
+            for _ in range(50):
+                out.write('{"DelayTime":5}\n' * 100_000)
+        feeds = (("5 M short lines", ["cat", short], (1, 8)),
                  ("one line of 1 GB", ["head", "-c", "1G", "/dev/zero"], (4,)))
         for what, feed_argv, job_counts in feeds:
             for jobs in job_counts:
                 self.report.figure(f"{what} through a pipe, --jobs {jobs}",
-                                   self.peak(feed_argv, jobs) / 1e6, ("<=", 100), " MB", 0)
+                                   self.peak(feed_argv, jobs) / 2**20, ("<=", 95), " MiB", 0)
 
     def peak(self, feed_argv, jobs):
+        """Bytes. GNU time forks fbdview from a small process: a child forked from this one
+        would count this one's pages until it executes fbdview."""
+        kib_file = os.path.join(self.work, "peak")
         feed = subprocess.Popen(feed_argv, stdout=subprocess.PIPE)
-        check = subprocess.Popen([self.fbdview, "check", "--batch", "-", "--jobs", str(jobs),
-                                  "--plugin", self.plugin], stdin=feed.stdout,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", kib_file, self.fbdview,
+                                "check", "--batch", "-", "--jobs", str(jobs), "--plugin",
+                                self.plugin], stdin=feed.stdout, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
         feed.stdout.close()
-        _, status, usage = os.wait4(check.pid, 0)
-        check.returncode = os.waitstatus_to_exitcode(status)
         feed.wait()
         if check.returncode not in (0, 1):
             sys.exit(f"processes.py: check --batch - --jobs {jobs} exited with "
                      f"{check.returncode}")
-        return usage.ru_maxrss * 1024
+        with open(kib_file) as f:
+            return int(f.read().split()[-1]) * 1024
 
     # How evenly the workers of --jobs N share the lines: the CPU time of each.
     def section_sharing(self):
