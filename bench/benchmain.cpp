@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
             {"  newInstance / the floor by new", "create", "s", 0},
             {"  Qt's newInstance lookup, on the floor", "create, Qt's lookup", "s", 0},
             {"heap held per block / floor", "heap", "B", 1.05},
-            {"last / first 1000 of 100000 blocks, / floor's", "population", "x", 1.10},
+            {"100000 blocks, last / first 1000, / floor's", "population", "x", 1.10},
             {"editParam round trip / plain QDialog", "editParam", "s", 1.20},
             {"cold load in a fresh process / Qt's qico", "coldload", "s", 0},
     };
