@@ -9,9 +9,9 @@ the exit status is 1 when a figure misses its goal. bench/processes.sh builds wh
 """
 
 import argparse
+import json
 import os
 import random
-import json
 import shutil
 import statistics
 import subprocess
@@ -116,6 +116,8 @@ def write_lines(path, count):
 
 
 class Bench:
+    """The sections of the run: each section_ method measures and prints one group."""
+
     def __init__(self, args, work):
         self.args = args
         self.work = work
@@ -125,7 +127,7 @@ class Bench:
         self.floors = os.path.join(build, "bench")
         self.baseline = os.path.abspath(args.baseline) if args.baseline else None
         self.report = Report()
-        self.lines = {}
+        self._lines = {}
 
     def floor(self, name):
         return os.path.join(self.floors, name)
@@ -137,13 +139,15 @@ class Bench:
 
     def batch(self, size, jobs=1, fbdview=None):
         fbdview = fbdview or self.fbdview
-        return Command([fbdview, "check", "--batch", self.lines[size], "--jobs", jobs,
+        return Command([fbdview, "check", "--batch", self.lines(size), "--jobs", jobs,
                         "--plugin", self.plugin_of(fbdview)], exits=(0, 1))
 
-    def prepare_lines(self):
-        for name, count in BATCH_SIZES.items():
-            self.lines[name] = os.path.join(self.work, f"{name}.jsonl")
-            write_lines(self.lines[name], count)
+    def lines(self, size):
+        """The input file of a size, written when first asked for."""
+        if size not in self._lines:
+            self._lines[size] = os.path.join(self.work, f"{size}.jsonl")
+            write_lines(self._lines[size], BATCH_SIZES[size])
+        return self._lines[size]
 
     # check --batch with one job against the two floors, and against a baseline build.
     def section_batch(self):
@@ -151,9 +155,9 @@ class Bench:
             commands = {
                 "ours": self.batch(size),
                 "fresh": Command([self.floor("batchfloor"), self.plugin, "fresh"],
-                                 stdin=self.lines[size]),
+                                 stdin=self.lines(size)),
                 "reused": Command([self.floor("batchfloor"), self.plugin, "reused"],
-                                  stdin=self.lines[size]),
+                                  stdin=self.lines(size)),
             }
             if self.baseline:
                 commands["baseline"] = self.batch(size, fbdview=self.baseline)
@@ -326,12 +330,14 @@ def sample_workers(command):
     while process.poll() is None:
         table = process_table()
         tree = {process.pid}
-        # Parents come before their children in pid order but for wrapped pids: repeat.
+        # Three passes reach the children's children's children.
         for _ in range(3):
             tree |= {pid for pid, (ppid, _, _) in table.items() if ppid in tree}
         for pid in tree & table.keys():
             seen[pid] = table[pid]
         time.sleep(0.02)
+    if process.returncode not in command.exits:
+        sys.exit(f"processes.py: {' '.join(command.argv)} exited with {process.returncode}")
     parent = seen.get(process.pid, (0, "", 0.0))[2]
     workers = sorted((cpu for pid, (_, name, cpu) in seen.items()
                       if name == "fbdview-child"), reverse=True)
@@ -357,7 +363,6 @@ def main():
         os.environ["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
         os.mkdir(os.environ["XDG_RUNTIME_DIR"], 0o700)
         bench = Bench(args, work)
-        bench.prepare_lines()
         print("ratios: the median over the rounds of ours / the other in the same round")
         for section in SECTIONS:
             if section in sections:
