@@ -26,6 +26,8 @@ struct Checked
     QString check;
 };
 
+// messages is the count of the block's error messages, which its connection raises during
+// the writes.
 Checked checkOn(CBlock *block, const QJsonObject &object, const int &messages)
 {
     Checked checked;

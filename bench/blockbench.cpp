@@ -127,8 +127,9 @@ template<QObject *(*make)()> Growth populate()
 }
 
 // How much slower the last thousand is made than the first, ours against the floor's, in
-// turns: a heap of 100 MB outgrows the caches whatever the block, which the floor's own
-// slowdown shows, so only what ours adds to it is the block's.
+// turns: a heap grown to 100 MB slows the last thousand whatever the block, by as much as
+// what the heap held before makes it, as the floor's own slowdown shows; only what ours adds
+// to that is the block's.
 void population(benchmark::State &state)
 {
     Growth ours;
