@@ -31,7 +31,8 @@ baseline() { # a commit -> builds its fbdview and plug-in, and prints the fbdvie
     git archive "$1" | tar -x -C "$dir/src"
     cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$dir/build" --target fbdview fbdview-child alarmdelay >/dev/null
+    # Its output goes to standard error: standard output is the path.
+    cmake --build "$dir/build" --target fbdview fbdview-child alarmdelay >&2
     echo "$PWD/$dir/build/bin/fbdview"
 }
 
