@@ -27,6 +27,8 @@ struct ConformCheck
     // Runs again, without telling, when a run resumes past it: later checks need what it learns.
     bool always;
     void (*run)(CheckContext &context);
+    // A check on new blocks instead, run only when the class makes them.
+    void (*onNewBlocks)(CBlock *root, Findings *findings) = nullptr;
 };
 
 // The checks on a loaded root instance, in order. Each is a step of its own: a fault in it
@@ -94,15 +96,16 @@ constexpr ConformCheck kChecks[] = {
          }},
         {"checkParams",
          false,
-         [](CheckContext &c) { checkCheck(TestBlock(c.root, c.canCreate).get(), c.findings); }},
-        {"editing",
-         false,
          [](CheckContext &c) {
+             checkCheck(TestBlock(c.root, c.canCreate).get(), c.findings);
              if (c.canCreate)
-                 checkEditing(c.root, c.findings);
-             else
-                 c.findings->warn(QStringLiteral("editing"), kNoNewBlocks);
+                 checkCheckValues(c.root, c.findings);
          }},
+        {"editing", false, nullptr, checkEditing},
+        {"cancel", false, nullptr, checkCancel},
+        {"loaded block", false, nullptr, checkLoaded},
+        {"deletion", false, nullptr, checkDeletion},
+        {"memory", false, nullptr, checkMemory},
         // The texts of the steps before, in this run, and of the block's editors.
         {"catalogues",
          false,
@@ -129,6 +132,16 @@ constexpr bool namedAsTheSteps()
 }
 static_assert(namedAsTheSteps(), "the checks are those of kConformChecks, in its order");
 
+void runCheck(const ConformCheck &check, CheckContext &context)
+{
+    if (check.run)
+        check.run(context);
+    else if (context.canCreate)
+        check.onNewBlocks(context.root, context.findings);
+    else
+        context.findings->warn(QLatin1String(check.step), kNoNewBlocks);
+}
+
 // Runs the checks of the table in order, from the step the run tells from.
 void runTable(CheckContext &context, const std::function<bool(const QString &)> &step)
 {
@@ -140,7 +153,7 @@ void runTable(CheckContext &context, const std::function<bool(const QString &)> 
     QString rootType;
     for (const ConformCheck &check : kChecks) {
         if (step(QLatin1String(check.step)) || check.always)
-            check.run(context);
+            runCheck(check, context);
         // Once: a block that does it does it in every step.
         if (translators.take() > 0 && !translatorTold) {
             translatorTold = true;
@@ -163,7 +176,7 @@ void runTable(CheckContext &context, const std::function<bool(const QString &)> 
                     QStringLiteral("blockType"),
                     QStringLiteral("%1 for the root instance, but %2 for a block made in the "
                                    "step %3; return one type key from every block of the "
-                                   "class, however many exist")
+                                   "class, whatever its parameters and however many exist")
                             .arg(quoted(rootType), quoted(key), QLatin1String(check.step)));
             break;
         }

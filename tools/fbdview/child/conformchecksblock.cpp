@@ -62,8 +62,19 @@ bool checkConstructor(const QMetaObject *metaObject, Findings *findings)
 void checkNewInstance(CBlock *root, Findings *findings)
 {
     const QString check = QStringLiteral("newInstance");
-    QObject *first = root->metaObject()->newInstance();
-    QObject *second = root->metaObject()->newInstance();
+    const QString constructor
+            = QStringLiteral("%1()").arg(QString::fromUtf8(root->metaObject()->className()));
+    auto make = [&] {
+        const NamedCall call(constructor);
+        return root->metaObject()->newInstance();
+    };
+    QObject *first = make();
+    QObject *second = make();
+    // A host keeps each block by its type key, these two as much as any.
+    for (QObject *object : {first, second}) {
+        if (auto *block = qobject_cast<CBlock *>(object); block && block != root)
+            TestBlock::typeKeys().append(block->blockType());
+    }
     QString problem;
     if (!first || !second)
         problem = QStringLiteral("newInstance() gave no object");
@@ -263,8 +274,15 @@ void checkIcon(CBlock *block, const QString &file, Findings *findings)
         return;
     }
     const QSize size = naturalSize(icon);
-    findings->ok(QStringLiteral("blockIcon"),
-                 QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    const QString text = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    if (size.width() != size.height())
+        findings->warn(QStringLiteral("blockIcon"),
+                       text
+                               + QStringLiteral(", not square: a host draws icons in square "
+                                                "cells, so this one is squeezed or shrunk; "
+                                                "give fbd_add_block a square picture"));
+    else
+        findings->ok(QStringLiteral("blockIcon"), text);
 }
 
 void checkCheck(CBlock *block, Findings *findings)

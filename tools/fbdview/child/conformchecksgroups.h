@@ -13,6 +13,8 @@
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -85,6 +87,8 @@ public:
     {
         if (!m_owned)
             return;
+        // Asked again once the check wrote its parameters: the key must not follow them.
+        typeKeys().append(m_owned->blockType());
         const NamedCall call(QStringLiteral("~%1()").arg(className(m_owned.get())));
         m_owned.reset();
     }
@@ -128,6 +132,16 @@ struct CheckContext
 };
 
 QString listOf(const QStringList &items);
+// A parameter's value as a check tells it: a text quoted.
+QString shownValue(const QVariant &value);
+// For each parameter of ParameterWriter::parameters(), the values other than a new block's
+// that it stores as written, found by the refusal probe on a block of its own.
+QVector<QVariantList> storedValues(CBlock *root, bool canCreate);
+// Writes into block the round-th of the stored values of each parameter (its last, for one
+// that has fewer), by name, as a host that loads a diagram does.
+void loadStored(CBlock *block, const QVector<QVariantList> &stored, int round);
+// How many rounds of stored values there are: the most that one parameter has.
+int roundsOfStored(const QVector<QVariantList> &stored);
 
 // Sees translators installed while no TranslatorWatch::Ours lives: a block that installs its
 // own. Installing one tells the application so with a LanguageChange event.
@@ -173,6 +187,9 @@ void checkNames(CBlock *root,
 void checkPorts(CBlock *block, Findings *findings);
 void checkIcon(CBlock *block, const QString &file, Findings *findings);
 void checkCheck(CBlock *block, Findings *findings);
+// checkParams on blocks holding values they store: the same values give the same answer,
+// asked twice and on two blocks, and no block answers with another's.
+void checkCheckValues(CBlock *root, Findings *findings);
 
 // The parameters: what each declares, and how writes behave (conformchecksparameters.cpp).
 void checkParameters(CBlock *block, Findings *findings);
@@ -182,10 +199,24 @@ void checkRewrite(CBlock *block, Findings *findings);
 // Writes pairs of parameters in both orders on new blocks; a warn when a set that one order
 // takes gives another result in the other.
 void checkOrder(CBlock *root, Findings *findings);
-// Opens the block's editor and each parameter's, on new blocks, as a user who presses OK
-// without a change and one who cancels: each shows a modal dialog during the call, leaves
-// none open, and changes no parameter but a text into its normal form.
+
+// The editors, on new blocks (conformchecksediting.cpp).
+// Opens the block's editor and each parameter's as a user who presses OK without a change
+// and one who cancels: each shows a modal dialog during the call, leaves none open, and
+// changes no parameter but a text into its normal form.
 void checkEditing(CBlock *root, Findings *findings);
+// Changes every widget of each editor, then closes it by its Cancel button, Escape and
+// reject(): the block stays as it was, and the dialog ends as rejected.
+void checkCancel(CBlock *root, Findings *findings);
+// Loads blocks with values they store, the bounds of their ranges first, and presses OK
+// without a change: every number stays exactly, a text at most takes its normal form.
+void checkLoaded(CBlock *root, Findings *findings);
+// Deletes the block, and then the dialog, from inside the dialog's event loop, as a host
+// that closes a diagram may: no crash, and no write to the freed block.
+void checkDeletion(CBlock *root, Findings *findings);
+// How much the heap grows for each block made and deleted, and each editor cancelled; a
+// warn past the bounds.
+void checkMemory(CBlock *root, Findings *findings);
 
 // The texts, in the block's catalogues (conformcheckstexts.cpp).
 void checkCatalogues(const QString &file,

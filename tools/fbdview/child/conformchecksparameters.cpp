@@ -1,10 +1,9 @@
 #include "conformchecksgroups.h"
 
-#include "editorgrabber.h"
 #include "parameterwriter.h"
+#include "refusalprobe.h"
 #include "quoting.h"
 
-#include <QApplication>
 #include <QMetaProperty>
 
 #include <algorithm>
@@ -110,13 +109,15 @@ void checkParameters(CBlock *block, Findings *findings)
             problems.append(QStringLiteral("not readable"));
         if (!property.isWritable())
             problems.append(QStringLiteral("not writable"));
-        bool isNumber = false;
-        editor.toInt(&isNumber);
         if (!editor.isValid())
             problems.append(QStringLiteral("no editor kind (%1 is not set)").arg(editorName));
-        else if (!isNumber)
-            problems.append(QStringLiteral("the editor kind %1 is %2, not a number")
-                                    .arg(editorName, quoted(editor.toString())));
+        else if (editor.userType() != QMetaType::Int)
+            // A host reads the code as an int; another type may convert to one, or to 0.
+            problems.append(QStringLiteral("the editor kind %1 is the %2 %3, not an int; set "
+                                           "it with setProperty(\"%1\", code) of an int")
+                                    .arg(editorName,
+                                         QString::fromUtf8(editor.typeName()),
+                                         shownValue(editor)));
         if (label.isEmpty())
             problems.append(QStringLiteral("no display name (paramShowName is empty)"));
 
@@ -251,33 +252,49 @@ OrderedResult writeInOrder(CBlock *root,
     return result;
 }
 
+} // namespace
+
 QString shownValue(const QVariant &value)
 {
     return value.userType() == QMetaType::QString ? quoted(value.toString()) : value.toString();
 }
-} // namespace
+
+QVector<QVariantList> storedValues(CBlock *root, bool canCreate)
+{
+    QVector<QVariantList> stored;
+    const TestBlock scratch(root, canCreate);
+    probeRefusals(scratch.get(), &stored);
+    return stored;
+}
 
 void checkOrder(CBlock *root, Findings *findings)
 {
     QVector<QMetaProperty> writable;
+    // Values near a new block's, and values the block stores, each paired with each of
+    // another parameter's.
+    QVector<QVariantList> candidates;
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(root->metaObject());
-    for (const QMetaProperty &property : parameters) {
-        if (property.isReadable() && property.isWritable())
-            writable.append(property);
+    const QVector<QVariantList> stored = storedValues(root, true);
+    TestBlock fresh(root, true);
+    for (int i = 0; i < parameters.size(); ++i) {
+        const QMetaProperty &property = parameters.at(i);
+        if (!property.isReadable() || !property.isWritable())
+            continue;
+        writable.append(property);
+        candidates.append(orderValues(property.read(fresh.get())) + stored.value(i).mid(0, 3));
     }
     if (writable.size() < 2) {
         findings->ok(QStringLiteral("order"),
                      QStringLiteral("fewer than two parameters, so no order to write them in"));
         return;
     }
-    TestBlock fresh(root, true);
     int pairs = 0;
     for (int i = 0; i < writable.size(); ++i) {
         const QMetaProperty &a = writable.at(i);
-        const QVariantList aValues = orderValues(a.read(fresh.get()));
+        const QVariantList &aValues = candidates.at(i);
         for (int j = i + 1; j < writable.size(); ++j) {
             const QMetaProperty &b = writable.at(j);
-            const QVariantList bValues = orderValues(b.read(fresh.get()));
+            const QVariantList &bValues = candidates.at(j);
             for (const QVariant &x : aValues) {
                 for (const QVariant &y : bValues) {
                     ++pairs;
@@ -317,144 +334,110 @@ void checkOrder(CBlock *root, Findings *findings)
                          .arg(pairs));
 }
 
+int roundsOfStored(const QVector<QVariantList> &stored)
+{
+    int rounds = 0;
+    for (const QVariantList &values : stored)
+        rounds = qMax(rounds, int(values.size()));
+    return rounds;
+}
+
+void loadStored(CBlock *block, const QVector<QVariantList> &stored, int round)
+{
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    BlockMessages messages(block);
+    for (int i = 0; i < parameters.size() && i < stored.size(); ++i) {
+        const QVariantList &values = stored.at(i);
+        if (!values.isEmpty())
+            parameters.at(i).write(block, values.value(qMin(round, int(values.size()) - 1)));
+    }
+}
+
 namespace {
-struct Values
+QString shownParameters(CBlock *block)
 {
-    QVector<QMetaProperty> parameters;
-    QVariantList values;
-};
-
-Values valuesOf(CBlock *block)
-{
-    Values result{ParameterWriter::parameters(block->metaObject()), {}};
-    for (const QMetaProperty &property : qAsConst(result.parameters))
-        result.values.append(property.read(block));
-    return result;
+    QStringList shown;
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
+    for (const QMetaProperty &property : parameters)
+        shown.append(QStringLiteral("%1=%2").arg(QString::fromUtf8(property.name()),
+                                                  shownValue(property.read(block))));
+    return listOf(shown);
 }
 
-bool isText(const QVariant &value)
+// The call names the values, so that a crash in it tells which values a user must not set.
+QString answerOf(CBlock *block, const QString &values)
 {
-    return value.userType() == QMetaType::QString || value.userType() == QMetaType::QByteArray;
+    const NamedCall call(QStringLiteral("checkParams() with %1").arg(values));
+    return block->checkParams();
 }
 
-// Exactly, NaN as NaN.
-bool sameValue(const QVariant &a, const QVariant &b)
+// A block of its own holding the round-th stored values, and what its check answers.
+QString answerFor(CBlock *root, const QVector<QVariantList> &stored, int round)
 {
-    if (a.userType() == QMetaType::Double || a.userType() == QMetaType::Float) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return (std::isnan(x) && std::isnan(y)) || (x == y && a.userType() == b.userType());
-    }
-    return a == b;
-}
-
-QString shownParameter(const QMetaProperty &property, const QVariant &value)
-{
-    return QStringLiteral("%1 %2").arg(QString::fromUtf8(property.name()), shownValue(value));
-}
-
-// The parameters that differ between before and after; a text may differ where allowed
-// holds the form it may take instead.
-QStringList changes(const Values &before, const Values &after, const Values *allowed)
-{
-    QStringList result;
-    for (int i = 0; i < before.values.size() && i < after.values.size(); ++i) {
-        const QVariant &was = before.values.at(i);
-        const QVariant &is = after.values.at(i);
-        if (sameValue(was, is))
-            continue;
-        if (allowed && isText(was) && sameValue(is, allowed->values.value(i)))
-            continue;
-        result.append(QStringLiteral("%1 became %2")
-                              .arg(shownParameter(before.parameters.at(i), was), shownValue(is)));
-    }
-    return result;
+    TestBlock block(root, true);
+    loadStored(block.get(), stored, round);
+    return answerOf(block.get(), shownParameters(block.get()));
 }
 } // namespace
 
-void checkEditing(CBlock *root, Findings *findings)
+void checkCheckValues(CBlock *root, Findings *findings)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        findings->warn(QStringLiteral("editing"),
-                       QStringLiteral("not checked: this process shows no windows"));
-        return;
-    }
-    QStringList editors{QString()};
+    const QVector<QVariantList> stored = storedValues(root, true);
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(root->metaObject());
-    for (const QMetaProperty &property : parameters)
-        editors.append(QString::fromUtf8(property.name()));
-
-    EditorGrabber grabber;
-    // Editors with the same problems are told together, by their calls.
-    QVector<QPair<QString, QStringList>> faults;
-    for (const QString &editor : qAsConst(editors)) {
-        const QString call = QStringLiteral("editParam(%1)").arg(quoted(editor));
-        QStringList problems;
-        auto edit = [&](CBlock *block, EditorGrabber::Close close, const QString &how) {
-            grabber.grab(block, editor, close);
-            const EditorGrabber::Run &run = grabber.lastRun();
-            const QString none = QStringLiteral("no modal dialog showed while it ran; show the "
-                                                "editor with exec(), which returns when the "
-                                                "user closes it");
-            if (run.modalWindows == 0 && !problems.contains(none))
-                problems.append(none);
-            const QString open = QStringLiteral("it returned with %1 still shown; a host reads "
-                                                "the parameters as editParam returns, so run "
-                                                "the dialog with exec(), not open() or show()")
-                                         .arg(listOf(run.leftOpen));
-            if (!run.leftOpen.isEmpty() && !problems.contains(open))
-                problems.append(open);
-            if (run.stuck)
-                problems.append(QStringLiteral("its dialog did not close when %1").arg(how));
-        };
-
-        // OK without a change keeps the numbers; a text may take its normal form, which a
-        // second OK keeps.
-        TestBlock accepted(root, true);
-        const Values before = valuesOf(accepted.get());
-        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed"));
-        const Values once = valuesOf(accepted.get());
-        const QStringList acceptChanges = changes(before, once, &once);
-        if (!acceptChanges.isEmpty())
-            problems.append(
-                    QStringLiteral("OK without a change changed %1").arg(listOf(acceptChanges)));
-        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed again"));
-        const QStringList againChanges = changes(once, valuesOf(accepted.get()), nullptr);
-        if (!againChanges.isEmpty())
-            problems.append(QStringLiteral("a second OK without a change changed %1")
-                                    .arg(listOf(againChanges)));
-
-        // Cancel keeps every parameter, but for a text in its normal form.
-        TestBlock rejected(root, true);
-        const Values start = valuesOf(rejected.get());
-        edit(rejected.get(), EditorGrabber::Cancel, QStringLiteral("Cancel was pressed"));
-        const QStringList rejectChanges = changes(start, valuesOf(rejected.get()), &once);
-        if (!rejectChanges.isEmpty())
-            problems.append(
-                    QStringLiteral("Cancel changed %1; a cancelled editor writes nothing back")
-                            .arg(listOf(rejectChanges)));
-
-        if (problems.isEmpty())
-            continue;
-        const QString text = problems.join(QStringLiteral("; "));
-        auto same = std::find_if(faults.begin(), faults.end(), [&](const auto &fault) {
-            return fault.first == text;
-        });
-        if (same == faults.end())
-            faults.append({text, {call}});
-        else
-            same->second.append(call);
+    QStringList problems;
+    int asked = 0;
+    // After each write that a block takes, twice.
+    for (int i = 0; i < parameters.size() && i < stored.size(); ++i) {
+        for (const QVariant &value : stored.at(i)) {
+            TestBlock block(root, true);
+            {
+                BlockMessages messages(block.get());
+                parameters.at(i).write(block.get(), value);
+            }
+            const QString values = shownParameters(block.get());
+            const QString first = answerOf(block.get(), values);
+            const QString second = answerOf(block.get(), values);
+            ++asked;
+            if (first != second && problems.size() < 3)
+                problems.append(QStringLiteral("with %1 it returned %2, and then %3")
+                                        .arg(values, quoted(first), quoted(second)));
+        }
     }
-    if (faults.isEmpty()) {
-        findings->ok(QStringLiteral("editing"),
-                     QStringLiteral("the %1 editors (editParam of \"\" and of each parameter) "
-                                    "each show a modal dialog that Cancel leaves as it was and "
-                                    "OK without a change keeps")
-                             .arg(editors.size()));
-        return;
+    // Two blocks holding different values, asked in turn, answer as each would alone.
+    if (roundsOfStored(stored) >= 2) {
+        TestBlock one(root, true);
+        TestBlock other(root, true);
+        loadStored(one.get(), stored, 0);
+        loadStored(other.get(), stored, 1);
+        const QString oneValues = shownParameters(one.get());
+        const QString otherValues = shownParameters(other.get());
+        const QString oneAlone = answerFor(root, stored, 0);
+        const QString otherAlone = answerFor(root, stored, 1);
+        const QString answers[] = {answerOf(one.get(), oneValues),
+                                   answerOf(other.get(), otherValues),
+                                   answerOf(one.get(), oneValues)};
+        asked += 2;
+        if (answers[0] != oneAlone || answers[2] != oneAlone || answers[1] != otherAlone)
+            problems.append(QStringLiteral("a block holding %1 returned %2 and %3 in turn with "
+                                           "a block holding %4, which returned %5; alone, they "
+                                           "return %6 and %7: the answer depends on another "
+                                           "block")
+                                    .arg(oneValues,
+                                         quoted(answers[0]),
+                                         quoted(answers[2]),
+                                         otherValues,
+                                         quoted(answers[1]),
+                                         quoted(oneAlone),
+                                         quoted(otherAlone)));
     }
-    QStringList told;
-    for (const auto &fault : qAsConst(faults))
-        told.append(QStringLiteral("%1: %2").arg(listOf(fault.second), fault.first));
-    findings->fail(QStringLiteral("editing"), told.join(QStringLiteral("; ")));
+    if (problems.isEmpty())
+        findings->ok(QStringLiteral("checkParams values"),
+                     QStringLiteral("the same answer for the same values, asked %1 times on "
+                                    "blocks holding values they store")
+                             .arg(asked));
+    else
+        findings->fail(QStringLiteral("checkParams values"),
+                       listOf(problems)
+                               + QStringLiteral("; judge only the block's own parameters, as "
+                                                "they are when it is called"));
 }

@@ -5,14 +5,167 @@
 
 #include <cblock.h>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QWindow>
+
+#include <cstring>
+
+#include <malloc.h>
 
 namespace {
 constexpr int kPollMs = 10;
 // How long a grabbed editor may take to close after it was asked to.
 constexpr int kCloseTimeoutMs = 5000;
+// What the memory of a deleted block is filled with, to see later writes to it.
+constexpr unsigned char kFreed = 0xa5;
+
+bool usable(const QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled();
+}
+
+// Changes a widget as a user would; false when it has no other value to take.
+bool changeWidget(QWidget *widget)
+{
+    if (auto *box = qobject_cast<QAbstractSpinBox *>(widget)) {
+        if (box->isReadOnly())
+            return false;
+        const QString before = box->text();
+        box->stepBy(1);
+        if (box->text() == before)
+            box->stepBy(-1);
+        return box->text() != before;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        // Those of a spin box or a combo box change with it.
+        if (edit->isReadOnly() || qobject_cast<QAbstractSpinBox *>(edit->parentWidget())
+            || qobject_cast<QComboBox *>(edit->parentWidget()))
+            return false;
+        const QString before = edit->text();
+        edit->end(false);
+        edit->insert(QStringLiteral("x"));
+        return edit->text() != before;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        if (combo->count() < 2)
+            return false;
+        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+        return true;
+    }
+    if (qobject_cast<QCheckBox *>(widget)
+        || (qobject_cast<QRadioButton *>(widget)
+            && !static_cast<QRadioButton *>(widget)->isChecked())) {
+        static_cast<QAbstractButton *>(widget)->click();
+        return true;
+    }
+    if (auto *text = qobject_cast<QPlainTextEdit *>(widget)) {
+        if (text->isReadOnly())
+            return false;
+        text->moveCursor(QTextCursor::End);
+        text->insertPlainText(QStringLiteral("x"));
+        return true;
+    }
+    if (auto *text = qobject_cast<QTextEdit *>(widget)) {
+        if (text->isReadOnly())
+            return false;
+        text->moveCursor(QTextCursor::End);
+        text->insertPlainText(QStringLiteral("x"));
+        return true;
+    }
+    if (auto *slider = qobject_cast<QAbstractSlider *>(widget)) {
+        if (qobject_cast<QScrollBar *>(slider))
+            return false;
+        const int before = slider->value();
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (slider->value() == before)
+            slider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return slider->value() != before;
+    }
+    return false;
+}
+
+int changeWidgets(QWidget *window)
+{
+    int changed = 0;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (usable(widget) && changeWidget(widget))
+            ++changed;
+    }
+    return changed;
+}
+
+bool isCancelText(QString text)
+{
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    return text.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
+           || text == QStringLiteral("取消");
+}
+
+// The button a user presses to cancel: the reject button of a button box, else a push
+// button called or labelled Cancel.
+QAbstractButton *cancelButton(QWidget *window)
+{
+    const QList<QDialogButtonBox *> boxes = window->findChildren<QDialogButtonBox *>();
+    for (QDialogButtonBox *box : boxes) {
+        const QList<QAbstractButton *> buttons = box->buttons();
+        for (QAbstractButton *button : buttons) {
+            if (usable(button) && box->buttonRole(button) == QDialogButtonBox::RejectRole)
+                return button;
+        }
+    }
+    const QList<QPushButton *> buttons = window->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (usable(button)
+            && (button->objectName().contains(QLatin1String("cancel"), Qt::CaseInsensitive)
+                || isCancelText(button->text())))
+            return button;
+    }
+    return nullptr;
+}
+
+// A call made within editParam's: the edit is named again once it returns.
+class InnerCall
+{
+public:
+    InnerCall(const QString &call, const QString &outer)
+        : m_outer(outer)
+    {
+        ChildChannel::calling(call);
+    }
+    ~InnerCall() { ChildChannel::calling(m_outer); }
+    InnerCall(const InnerCall &) = delete;
+    InnerCall &operator=(const InnerCall &) = delete;
+
+private:
+    QString m_outer;
+};
+
+void pressEscape(QWidget *window)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *target = focus && window->isAncestorOf(focus) ? focus : window;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    if (target) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
 } // namespace
 
 EditorGrabber::EditorGrabber()
@@ -21,11 +174,19 @@ EditorGrabber::EditorGrabber()
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
 }
 
-QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close)
+EditorGrabber::~EditorGrabber()
+{
+    deleteLeftOpen();
+}
+
+QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close, bool change)
 {
     m_picture = QPixmap();
     m_window.clear();
     m_close = close;
+    m_change = change;
+    m_block = block;
+    m_parameter = parameter;
     m_run = Run();
     const QWidgetList before = QApplication::topLevelWidgets();
     m_timer.start();
@@ -34,6 +195,18 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
         block->editParam(parameter);
     }
     m_timer.stop();
+    if (m_remains) {
+        const auto *bytes = static_cast<const unsigned char *>(m_remains);
+        for (size_t i = 0; i < m_remainsSize && !m_run.writtenAfterDelete; ++i)
+            m_run.writtenAfterDelete = bytes[i] != kFreed;
+        ::operator delete(m_remains);
+        m_remains = nullptr;
+    } else if (close == DeleteBlock) {
+        const NamedCall call(QStringLiteral("~%1()").arg(
+                QString::fromUtf8(block->metaObject()->className())));
+        delete block;
+    }
+    m_block = nullptr;
     // An editor that returns before its window closes leaves the window to a host that
     // moved on; hidden here, not closed, so that nothing deletes it under the block.
     const QWidgetList after = QApplication::topLevelWidgets();
@@ -41,9 +214,23 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
         if (!widget->isVisible() || before.contains(widget))
             continue;
         m_run.leftOpen.append(QString::fromUtf8(widget->metaObject()->className()));
+        m_leftOpen.append({QStringLiteral("editParam(%1)").arg(quoted(parameter)), widget});
         widget->hide();
     }
     return m_picture;
+}
+
+void EditorGrabber::deleteLeftOpen()
+{
+    for (const auto &left : qAsConst(m_leftOpen)) {
+        if (!left.second)
+            continue;
+        const NamedCall call(QStringLiteral("deleting the %1 that %2 left open")
+                                     .arg(QString::fromUtf8(left.second->metaObject()->className()),
+                                          left.first));
+        delete left.second.data();
+    }
+    m_leftOpen.clear();
 }
 
 void EditorGrabber::poll()
@@ -66,13 +253,82 @@ void EditorGrabber::poll()
         m_picture = window->grab();
     m_window = window;
     m_clock.start();
-    auto *dialog = qobject_cast<QDialog *>(window);
-    // Later, from the event loop: an accept() that opens a window of its own must not
-    // hold up the poll, which closes that one too.
-    if (dialog && first && m_close == Accept)
-        QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
-    else if (dialog)
+    if (first)
+        act(window);
+    else if (auto *dialog = qobject_cast<QDialog *>(window))
         dialog->reject();
     else
         window->close();
+}
+
+void EditorGrabber::act(QWidget *window)
+{
+    auto *dialog = qobject_cast<QDialog *>(window);
+    if (dialog)
+        QObject::connect(dialog, &QDialog::finished, &m_timer, [this, dialog](int result) {
+            if (dialog == m_window)
+                m_run.result = result;
+        });
+    if (m_change)
+        m_run.changed = changeWidgets(window);
+    const QPointer<QWidget> guard(window);
+    auto reject = [guard] {
+        if (auto *d = qobject_cast<QDialog *>(guard.data()))
+            d->reject();
+        else if (guard)
+            guard->close();
+    };
+    switch (m_close) {
+    case Accept:
+        // Later, from the event loop: an accept() that opens a window of its own must not
+        // hold up the poll, which closes that one too.
+        if (dialog)
+            QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+        else
+            window->close();
+        return;
+    case Cancel:
+        QTimer::singleShot(0, window, reject);
+        return;
+    case CancelButton: {
+        QAbstractButton *button = cancelButton(window);
+        m_run.cancelButton = button;
+        if (button)
+            QTimer::singleShot(0, button, [button] { button->click(); });
+        else
+            QTimer::singleShot(0, window, reject);
+        return;
+    }
+    case Escape:
+        QTimer::singleShot(0, window, [guard] {
+            if (guard)
+                pressEscape(guard);
+        });
+        return;
+    case DeleteBlock: {
+        const InnerCall call(QStringLiteral("~%1() while editParam(%2) ran")
+                                     .arg(QString::fromUtf8(m_block->metaObject()->className()),
+                                          quoted(m_parameter)),
+                             QStringLiteral("editParam(%1)").arg(quoted(m_parameter)));
+        // Destroyed but not freed, and filled, so that a write to it after shows.
+        void *start = dynamic_cast<void *>(m_block);
+        const size_t size = malloc_usable_size(start);
+        m_block->~CBlock();
+        std::memset(start, kFreed, size);
+        m_remains = start;
+        m_remainsSize = size;
+        m_run.blockDeleted = true;
+        if (guard)
+            QTimer::singleShot(0, window, reject);
+        return;
+    }
+    case DeleteDialog: {
+        const InnerCall call(
+                QStringLiteral("deleting the dialog of editParam(%1) while it ran")
+                        .arg(quoted(m_parameter)),
+                QStringLiteral("editParam(%1)").arg(quoted(m_parameter)));
+        delete window;
+        return;
+    }
+    }
 }

@@ -15,7 +15,20 @@ class QWidget;
 class EditorGrabber
 {
 public:
-    enum Close { Cancel, Accept };
+    enum Close {
+        // reject(), as a host that closes the dialog does.
+        Cancel,
+        // accept(), as OK does.
+        Accept,
+        // A click on the dialog's Cancel button.
+        CancelButton,
+        // The Escape key, pressed where the focus is.
+        Escape,
+        // The host deletes the block while the dialog is open, then the dialog is rejected.
+        DeleteBlock,
+        // The host deletes the dialog while it is open.
+        DeleteDialog,
+    };
 
     // What one edit showed.
     struct Run
@@ -26,23 +39,49 @@ public:
         bool stuck = false;
         // Windows still shown after editParam returned, by class; they are hidden.
         QStringList leftOpen;
+        // How the first dialog finished (QDialog::finished), or -1 if it did not.
+        int result = -1;
+        // With CancelButton: whether the first dialog had one.
+        bool cancelButton = false;
+        // With change: how many widgets took another value.
+        int changed = 0;
+        // With DeleteBlock: whether the block was deleted, and whether the memory it held
+        // was written after that.
+        bool blockDeleted = false;
+        bool writtenAfterDelete = false;
     };
 
     EditorGrabber();
+    ~EditorGrabber();
+    EditorGrabber(const EditorGrabber &) = delete;
+    EditorGrabber &operator=(const EditorGrabber &) = delete;
 
     // Calls block->editParam(parameter); the picture of its first window, or null if none
-    // showed.
-    QPixmap grab(CBlock *block, const QString &parameter, Close close = Cancel);
+    // showed. With change, every editable widget of the first window takes another value
+    // before it is closed. With DeleteBlock the grabber owns the block: it is gone after.
+    QPixmap grab(CBlock *block, const QString &parameter, Close close = Cancel, bool change = false);
     // What the last grab saw.
     const Run &lastRun() const { return m_run; }
 
+    // Deletes the windows that editors left open, naming each call, so that a fault as one
+    // goes names the editor rather than the end of the process.
+    void deleteLeftOpen();
+
 private:
     void poll();
+    void act(QWidget *window);
 
     QTimer m_timer;
     QElapsedTimer m_clock;
     QPointer<QWidget> m_window;
     QPixmap m_picture;
     Close m_close = Cancel;
+    bool m_change = false;
+    CBlock *m_block = nullptr;
+    QString m_parameter;
+    // The block's memory after its destructor ran, kept until editParam returns.
+    void *m_remains = nullptr;
+    size_t m_remainsSize = 0;
+    QVector<QPair<QString, QPointer<QWidget>>> m_leftOpen;
     Run m_run;
 };

@@ -3,6 +3,7 @@
 #include "blockdescription.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 QString iconProblem(const QIcon &icon, const QString &name)
@@ -21,5 +22,17 @@ QString iconProblem(const QIcon &icon, const QString &name)
                 .arg(size.width())
                 .arg(size.height())
                 .arg(resource);
-    return QString();
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 0)
+                return QString();
+        }
+    }
+    return QStringLiteral("blockIcon() has no visible pixel in its %1x%2 picture: every pixel "
+                          "is transparent; draw the block in the picture given to "
+                          "fbd_add_block as ICON")
+            .arg(size.width())
+            .arg(size.height());
 }

@@ -7,8 +7,10 @@
 
 #include <QMetaProperty>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 // Longer texts are told by their length.
@@ -17,32 +19,42 @@ constexpr int kShownTextLength = 24;
 constexpr int kLongText = 100000;
 constexpr long long kHuge = 1000000000LL;
 
+// Texts that a user types: spaces around one, which a setter must not trim unasked.
+const QLatin1String kSpacedText("  text  ");
+
 template<typename T> QVariantList integers(const QVariant &current)
 {
-    QVariantList values{QVariant::fromValue(std::numeric_limits<T>::min())};
+    QVariantList values{current, QVariant::fromValue(std::numeric_limits<T>::min())};
     if (std::numeric_limits<T>::is_signed)
         values.append(QVariant::fromValue(T(-1)));
     if (kHuge < static_cast<long long>(std::numeric_limits<T>::max() / 2))
         values.append(QVariant::fromValue(T(kHuge)));
     values.append(QVariant::fromValue(std::numeric_limits<T>::max()));
-    values.append(current);
+    // What a user types.
+    for (const T small : {T(0), T(1), T(2), T(3), T(10)})
+        values.append(QVariant::fromValue(small));
     return values;
 }
 
-// A third is a value that a setter rounding to a few places stores as another.
+// A third is a value that a setter rounding to a few places stores as another; so is
+// 0.1 + 0.2, which is not 0.3 in binary.
 template<typename T> QVariantList floatingPoint(const QVariant &current)
 {
-    return {QVariant::fromValue(std::numeric_limits<T>::lowest()),
-            QVariant::fromValue(T(-1)),
-            QVariant::fromValue(T(1) / T(3)),
-            QVariant::fromValue(T(kHuge)),
-            QVariant::fromValue(std::numeric_limits<T>::max()),
-            QVariant::fromValue(std::numeric_limits<T>::quiet_NaN()),
-            current};
+    QVariantList values{current,
+                        QVariant::fromValue(std::numeric_limits<T>::lowest()),
+                        QVariant::fromValue(T(-1)),
+                        QVariant::fromValue(T(1) / T(3)),
+                        QVariant::fromValue(T(kHuge)),
+                        QVariant::fromValue(std::numeric_limits<T>::max()),
+                        QVariant::fromValue(std::numeric_limits<T>::quiet_NaN())};
+    for (const T small : {T(0), T(1), T(2), T(3), T(10)})
+        values.append(QVariant::fromValue(small));
+    values.append(QVariant::fromValue(T(0.1) + T(0.2)));
+    return values;
 }
 
-// The values written to a parameter whose current value is current; none for a type that
-// is not written here.
+// The values written to a parameter whose current value is current, that value first; none
+// for a type that is not written here.
 QVariantList probes(int type, const QVariant &current)
 {
     switch (type) {
@@ -73,39 +85,148 @@ QVariantList probes(int type, const QVariant &current)
     case QMetaType::Double:
         return floatingPoint<double>(current);
     case QMetaType::QString:
-        return {QStringLiteral("-1"),
+        return {current,
+                QStringLiteral("-1"),
                 QStringLiteral("NaN"),
                 QString(kLongText, QLatin1Char('x')),
-                current};
+                QString(kSpacedText)};
     case QMetaType::QByteArray:
-        return {QByteArray("-1"), QByteArray("NaN"), QByteArray(kLongText, 'x'), current};
+        return {current,
+                QByteArray("-1"),
+                QByteArray("NaN"),
+                QByteArray(kLongText, 'x'),
+                QByteArray(kSpacedText.data())};
     case QMetaType::Bool:
-        return {!current.toBool(), current};
+        return {current, !current.toBool()};
     default:
         return {};
     }
 }
 
-// Whether a and b are one value of the parameter's type: doubles exactly and NaN as NaN, a
-// float after conversion to float, texts and the rest exactly.
-bool same(int type, const QVariant &a, const QVariant &b)
+// Finds the bounds of the range of numbers that a setter stores as written, by halving the
+// gap between a value it stores and one it does not; each write is set back at once.
+class RangeFinder
 {
-    if (type == QMetaType::Double) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return (std::isnan(x) && std::isnan(y)) || x == y;
+public:
+    RangeFinder(CBlock *block,
+                const QMetaProperty &property,
+                const QVariant &original,
+                BlockMessages *messages)
+        : m_block(block)
+        , m_property(property)
+        , m_messages(messages)
+        , m_original(original)
+    {}
+
+    // The lowest and the highest value stored as written, and the middle between them; none
+    // when the type is no number or no value probed was stored as written.
+    QVariantList bounds(const QVariantList &probed)
+    {
+        switch (m_property.userType()) {
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return search<double>(probed, [](double a, double b) {
+                const double middle = a / 2 + b / 2;
+                return middle == a || middle == b ? std::optional<double>() : middle;
+            });
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+        case QMetaType::UChar:
+            return search<qulonglong>(probed, [](qulonglong a, qulonglong b) {
+                const qulonglong low = qMin(a, b);
+                const qulonglong middle = low + (qMax(a, b) - low) / 2;
+                return middle == a || middle == b ? std::optional<qulonglong>() : middle;
+            });
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::SChar:
+        case QMetaType::Char:
+            return search<qlonglong>(probed, [](qlonglong a, qlonglong b) {
+                const qlonglong middle = a / 2 + b / 2 + (a % 2 + b % 2) / 2;
+                return middle == a || middle == b ? std::optional<qlonglong>() : middle;
+            });
+        default:
+            return {};
+        }
     }
-    if (type == QMetaType::Float) {
-        const float x = a.toFloat();
-        const float y = b.toFloat();
-        return (std::isnan(x) && std::isnan(y)) || x == y;
+
+private:
+    bool takes(const QVariant &value)
+    {
+        QVariant typed = value;
+        if (!typed.convert(m_property.userType()))
+            return false;
+        m_messages->clear();
+        m_property.write(m_block, typed);
+        const bool taken = m_messages->isEmpty()
+                           && sameValue(m_property.userType(), m_property.read(m_block), typed);
+        m_property.write(m_block, m_original);
+        return taken;
     }
-    if (type == QMetaType::QString)
-        return a.toString() == b.toString();
-    if (type == QMetaType::QByteArray)
-        return a.toByteArray() == b.toByteArray();
-    return a == b;
-}
+
+    // Halves the gap from inside, a value taken, to outside, one not taken.
+    template<typename T, typename Middle> T edge(T inside, T outside, Middle middle)
+    {
+        for (int i = 0; i < kHalvings; ++i) {
+            const std::optional<T> next = middle(inside, outside);
+            if (!next)
+                break;
+            if (takes(QVariant::fromValue(*next)))
+                inside = *next;
+            else
+                outside = *next;
+        }
+        return inside;
+    }
+
+    template<typename T, typename Middle>
+    QVariantList search(const QVariantList &probed, Middle middle)
+    {
+        QVector<T> taken;
+        QVector<T> refused;
+        for (const QVariant &value : probed) {
+            const double number = value.toDouble();
+            if (std::isnan(number))
+                continue;
+            (takes(value) ? taken : refused).append(value.value<T>());
+        }
+        if (taken.isEmpty())
+            return {};
+        T low = *std::min_element(taken.begin(), taken.end());
+        T high = *std::max_element(taken.begin(), taken.end());
+        // The nearest values beyond them that were not taken.
+        std::optional<T> below;
+        std::optional<T> above;
+        for (const T number : qAsConst(refused)) {
+            if (number < low && (!below || number > *below))
+                below = number;
+            if (number > high && (!above || number < *above))
+                above = number;
+        }
+        if (below)
+            low = edge(low, *below, middle);
+        if (above)
+            high = edge(high, *above, middle);
+        QVariantList result;
+        for (const T number : {low, high, middle(low, high).value_or(low)}) {
+            QVariant value = QVariant::fromValue(number);
+            value.convert(m_property.userType());
+            result.append(value);
+        }
+        return result;
+    }
+
+    // Enough for the 64 bits of any number type.
+    static constexpr int kHalvings = 70;
+    CBlock *m_block;
+    QMetaProperty m_property;
+    BlockMessages *m_messages;
+    QVariant m_original;
+};
 
 QString shown(const QVariant &value)
 {
@@ -159,7 +280,10 @@ private:
     QVector<QPair<QString, QStringList>> m_groups;
 };
 
-Finding probe(CBlock *block, const QMetaProperty &property, BlockMessages *messages)
+Finding probe(CBlock *block,
+             const QMetaProperty &property,
+             BlockMessages *messages,
+             QVariantList *storedAsWritten)
 {
     const QString name = QString::fromUtf8(property.name());
     const QString check = QStringLiteral("refusals ") + name;
@@ -180,40 +304,71 @@ Finding probe(CBlock *block, const QMetaProperty &property, BlockMessages *messa
     QStringList taken;
     QStringList refused;
     QStringList unexplained;
-    auto equal = [type](const QVariant &a, const QVariant &b) { return same(type, a, b); };
-    for (const QVariant &value : values) {
+    auto equal = [type](const QVariant &a, const QVariant &b) { return sameValue(type, a, b); };
+    QVariantList written;
+    auto write = [&](const QVariant &value) {
+        if (std::any_of(written.cbegin(), written.cend(), [&](const QVariant &done) {
+                return equal(done, value);
+            }))
+            return;
+        written.append(value);
         messages->clear();
         property.write(block, value);
         const QVariant stored = property.read(block);
         const bool kept = equal(stored, original);
         const bool told = !messages->isEmpty();
-        const QString written = shown(value);
+        const QString shownValue = shown(value);
         if (told && messages->messages().first().isEmpty())
-            unexplained.append(written);
+            unexplained.append(shownValue);
         if (told && !kept)
             storedButSent.add(
                     QStringLiteral("sent %1 and stored %2")
                             .arg(quoted(messages->messages().first()),
                                  equal(stored, value) ? QStringLiteral("it") : shown(stored)),
-                    written);
+                    shownValue);
         else if (!told && kept && !equal(value, original))
-            silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(original)), written);
+            silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(original)),
+                       shownValue);
         else if (!told && !equal(stored, value))
             changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)),
-                        written);
+                        shownValue);
         else if (told)
-            refused.append(written);
-        else
-            taken.append(equal(value, original) ? written + QStringLiteral(" (its value)")
-                                                : written);
+            refused.append(shownValue);
+        else if (equal(value, original))
+            taken.append(shownValue + QStringLiteral(" (its value)"));
+        else {
+            taken.append(shownValue);
+            storedAsWritten->append(value);
+        }
 
         if (!kept) {
             property.write(block, original);
             if (!equal(property.read(block), original))
                 stuck.append(QStringLiteral("after %1 it does not take %2 back")
-                                     .arg(written, shown(original)));
+                                     .arg(shownValue, shown(original)));
         }
+    };
+    for (const QVariant &value : values)
+        write(value);
+    // The bounds of the range it takes, and its middle, as a user who types them.
+    const QVariantList range = RangeFinder(block, property, original, messages).bounds(values);
+    for (const QVariant &value : range)
+        write(value);
+    // The bounds first, for a check that wants the values furthest apart.
+    for (int i = range.size() - 1; i >= 0; --i) {
+        const int at = int(std::find_if(storedAsWritten->cbegin(),
+                                        storedAsWritten->cend(),
+                                        [&](const QVariant &v) { return equal(v, range.at(i)); })
+                           - storedAsWritten->cbegin());
+        if (at < storedAsWritten->size())
+            storedAsWritten->move(at, 0);
     }
+    storedAsWritten->erase(std::remove_if(storedAsWritten->begin(),
+                                          storedAsWritten->end(),
+                                          [](const QVariant &v) {
+                                              return v.toString().size() >= kLongText;
+                                          }),
+                           storedAsWritten->end());
 
     QStringList problems;
     if (!storedButSent.isEmpty())
@@ -250,18 +405,43 @@ Finding probe(CBlock *block, const QMetaProperty &property, BlockMessages *messa
 }
 } // namespace
 
-FindingList probeRefusals(CBlock *block)
+FindingList probeRefusals(CBlock *block, QVector<QVariantList> *stored)
 {
     BlockMessages messages(block);
     FindingList findings;
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
-    for (const QMetaProperty &property : parameters) {
+    if (stored)
+        *stored = QVector<QVariantList>(parameters.size());
+    for (int i = 0; i < parameters.size(); ++i) {
+        const QMetaProperty &property = parameters.at(i);
+        QVariantList storedAsWritten;
         if (property.isReadable() && property.isWritable())
-            findings.append(probe(block, property, &messages));
+            findings.append(probe(block, property, &messages, &storedAsWritten));
+        if (stored)
+            (*stored)[i] = storedAsWritten;
     }
     if (findings.isEmpty())
         findings.append({Finding::Ok,
                          QStringLiteral("refusals"),
                          QStringLiteral("no parameter that can be read and written")});
     return findings;
+}
+
+bool sameValue(int type, const QVariant &a, const QVariant &b)
+{
+    if (type == QMetaType::Double) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return (std::isnan(x) && std::isnan(y)) || x == y;
+    }
+    if (type == QMetaType::Float) {
+        const float x = a.toFloat();
+        const float y = b.toFloat();
+        return (std::isnan(x) && std::isnan(y)) || x == y;
+    }
+    if (type == QMetaType::QString)
+        return a.toString() == b.toString();
+    if (type == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return a == b;
 }

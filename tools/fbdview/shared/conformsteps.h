@@ -21,6 +21,10 @@ inline constexpr const char *kConformChecks[] = {
         "blockIcon",
         "checkParams",
         "editing",
+        "cancel",
+        "loaded block",
+        "deletion",
+        "memory",
         "catalogues",
 };
 
