@@ -81,7 +81,7 @@ void ConformTest::conform_data()
     QTest::newRow("type key that changes as blocks grow in number")
             << brokenPlugin("growingtypeblock")
             << "FAIL blockType: \"sample\" for the root instance, but \"samples\" for a block "
-               "made in the step instances";
+               "made in the step newInstance";
     // A plug-in can forge the end of its child, not the findings it did not make.
     QTest::newRow("forged end of the run")
             << brokenPlugin("forgingconformblock")
@@ -123,6 +123,7 @@ void ConformTest::conform()
         QCOMPARE(passed,
                  (QStringList{QStringLiteral("ok loads"),
                               QStringLiteral("ok identifier"),
+                              QStringLiteral("ok load time"),
                               QStringLiteral("ok interface"),
                               QStringLiteral("ok constructor"),
                               QStringLiteral("ok newInstance"),
@@ -140,7 +141,12 @@ void ConformTest::conform()
                               QStringLiteral("ok refusals Filter"),
                               QStringLiteral("ok blockIcon"),
                               QStringLiteral("ok checkParams"),
+                              QStringLiteral("ok checkParams values"),
                               QStringLiteral("ok editing"),
+                              QStringLiteral("ok cancel"),
+                              QStringLiteral("ok loaded block"),
+                              QStringLiteral("ok deletion"),
+                              QStringLiteral("ok memory"),
                               QStringLiteral("ok catalogue alarmdelay_en.qm"),
                               QStringLiteral("ok unload")}));
         return;

@@ -148,8 +148,8 @@ void RefusalProbeTest::rule_data()
                })
             << "refusals Ratio"
             << "changed without telling: writing -1.7976931348623157e+308, -1, NaN stored 0 and "
-               "sent no message, writing 1000000000, 1.7976931348623157e+308 stored 1 and sent "
-               "no message";
+               "sent no message, writing 1000000000, 1.7976931348623157e+308, 2, 3, 10 stored 1 "
+               "and sent no message";
     QTest::newRow("double rounded")
             << Setup([](ProbedBlock *block) {
                    block->m_ratioSetter = [](ProbedBlock *b, double value) {
@@ -172,9 +172,9 @@ void RefusalProbeTest::rule_data()
                    };
                })
             << "refusals Gain"
-            << "changed without telling: writing -3.40282347e+38, -1, 0.333333343 stored 1 and "
-               "sent no message, writing 1e+09, 3.40282347e+38 stored 10 and sent no "
-               "message";
+            << "changed without telling: writing -3.40282347e+38, -1, 0.333333343, 0, "
+               "0.300000012 stored 1 and sent no message, writing 1e+09, 3.40282347e+38 stored "
+               "10 and sent no message";
     QTest::newRow("text cut")
             << Setup([](ProbedBlock *block) {
                    block->m_labelSetter = [](ProbedBlock *b, const QString &value) {

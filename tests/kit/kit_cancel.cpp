@@ -1,5 +1,7 @@
 #include "kitblock.h"
 
+#include <QPointer>
+
 // Writes what its dialog holds back however the dialog closes, Cancel too.
 class KitCancel : public KitBlock
 {
@@ -14,9 +16,11 @@ public:
 
     void editParam(const QString &name) override
     {
+        const QPointer<KitCancel> self(this);
         KitBlock::editParam(name);
         // What its spin box would start at.
-        setLevel(50);
+        if (self)
+            setLevel(50);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPointer>
 
 // Hosts read and write parameters by name when they choose; no change signal is part of
 // the contract. clazy:excludeall=qproperty-without-notify
@@ -45,9 +46,11 @@ public:
     {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        QDialog dialog;
-        dialog.setWindowTitle(blockShowName());
-        dialog.exec();
+        // The host may delete the dialog while it runs.
+        QPointer<QDialog> dialog = new QDialog;
+        dialog->setWindowTitle(blockShowName());
+        dialog->exec();
+        delete dialog;
     }
     QIcon blockIcon() const override { return QIcon(QStringLiteral(":/icon/%1.png").arg(m_name)); }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPixmap>
 
 // Hosts read and write parameters by name when they choose; no change signal is part of
@@ -35,9 +36,11 @@ public:
     {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        QDialog dialog;
-        dialog.setWindowTitle(blockShowName());
-        dialog.exec();
+        // The host may delete the dialog while it runs.
+        QPointer<QDialog> dialog = new QDialog;
+        dialog->setWindowTitle(blockShowName());
+        dialog->exec();
+        delete dialog;
     }
     QIcon blockIcon() const override
     {

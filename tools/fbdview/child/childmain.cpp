@@ -78,13 +78,11 @@ int probe(const Invocation &invocation)
 // __conform FILE, then where to resume: conform's steps on the file.
 int conform(const Invocation &invocation)
 {
-    int from = 0;
-    QStringList damaged;
-    QString after;
+    ConformChildArguments arguments;
     if (invocation.arguments.isEmpty()
-        || !parseConformChild(invocation.arguments.mid(1), &from, &damaged, &after))
+        || !parseConformChild(invocation.arguments.mid(1), &arguments))
         return notForAChild(invocation.name);
-    return conformChild(invocation.arguments.at(0), from, damaged, after);
+    return conformChild(invocation.arguments.at(0), arguments);
 }
 
 const ChildCommand kCommands[] = {

@@ -6,12 +6,15 @@
 #include "conformsteps.h"
 #include "discovery.h"
 #include "exitcode.h"
+#include "output.h"
 #include "quoting.h"
 #include "refusalprobe.h"
 
 #include <cblock.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QPluginLoader>
@@ -20,6 +23,7 @@
 
 namespace {
 const QLatin1String kNoNewBlocks("not checked: the class makes no new blocks");
+constexpr int kSlowLoadMs = 100;
 
 struct ConformCheck
 {
@@ -132,6 +136,67 @@ constexpr bool namedAsTheSteps()
 }
 static_assert(namedAsTheSteps(), "the checks are those of kConformChecks, in its order");
 
+// The files that a block creates in its process's current folder, which is an empty one
+// of the parent's: a host's current folder is the user's, where nothing may appear.
+class FolderWatch
+{
+public:
+    explicit FolderWatch(const QString &path)
+        : m_path(path)
+        , m_seen(entries())
+    {}
+
+    // A FAIL for what appeared since the last look; when names when it did.
+    void check(const QString &when, Findings *findings)
+    {
+        if (m_path.isEmpty())
+            return;
+        QStringList added;
+        const QStringList now = entries();
+        for (const QString &name : now) {
+            if (!m_seen.contains(name))
+                added.append(quoted(name));
+        }
+        m_seen = now;
+        if (added.isEmpty())
+            return;
+        findings->fail(QStringLiteral("current folder"),
+                       QStringLiteral("the block created %1 in the current folder of its "
+                                      "process %2; a host's current folder is the user's, so "
+                                      "write files only where the user chose, or in a folder "
+                                      "of QStandardPaths")
+                               .arg(listOf(added), when));
+    }
+
+private:
+    QStringList entries() const
+    {
+        if (m_path.isEmpty())
+            return {};
+        return QDir(m_path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                      | QDir::System);
+    }
+
+    QString m_path;
+    QStringList m_seen;
+};
+
+void checkLoadTime(qint64 nanoseconds, Findings *findings)
+{
+    const double ms = nanoseconds / 1e6;
+    const QString text = QStringLiteral("loading the library took %1 ms")
+                                 .arg(ms, 0, 'f', 1);
+    if (ms > kSlowLoadMs)
+        findings->warn(QStringLiteral("load time"),
+                       text
+                               + QStringLiteral(", over %1 ms: a host loads every block plug-in "
+                                                "as it starts; read files and build what the "
+                                                "block needs when it is used, not at load")
+                                         .arg(kSlowLoadMs));
+    else
+        findings->ok(QStringLiteral("load time"), text);
+}
+
 void runCheck(const ConformCheck &check, CheckContext &context)
 {
     if (check.run)
@@ -143,7 +208,9 @@ void runCheck(const ConformCheck &check, CheckContext &context)
 }
 
 // Runs the checks of the table in order, from the step the run tells from.
-void runTable(CheckContext &context, const std::function<bool(const QString &)> &step)
+void runTable(CheckContext &context,
+              const std::function<bool(const QString &)> &step,
+              FolderWatch &folder)
 {
     TranslatorWatch translators;
     bool translatorTold = false;
@@ -154,6 +221,7 @@ void runTable(CheckContext &context, const std::function<bool(const QString &)> 
     for (const ConformCheck &check : kChecks) {
         if (step(QLatin1String(check.step)) || check.always)
             runCheck(check, context);
+        folder.check(QStringLiteral("in the step ") + QLatin1String(check.step), context.findings);
         // Once: a block that does it does it in every step.
         if (translators.take() > 0 && !translatorTold) {
             translatorTold = true;
@@ -185,11 +253,11 @@ void runTable(CheckContext &context, const std::function<bool(const QString &)> 
 }
 
 // One run of the checks in the child, telling from the step at index from on.
-void runChecks(const QString &file,
-               int from,
-               const DamagedCatalogues &damaged,
-               ChildChannel *channel)
+void runChecks(const QString &file, const ConformChildArguments &arguments, ChildChannel *channel)
 {
+    const int from = arguments.from;
+    const DamagedCatalogues damaged{arguments.damaged, arguments.after};
+    FolderWatch folder(arguments.scratch);
     // Before any catalogue, so that it sees every text in the block's source language.
     TextRecorder recorder;
     QCoreApplication::installTranslator(&recorder);
@@ -206,6 +274,8 @@ void runChecks(const QString &file,
     QPluginLoader loader(file);
     loader.setLoadHints({});
     step(QStringLiteral("loads"));
+    QElapsedTimer loadClock;
+    loadClock.start();
     if (!loader.load()) {
         const QString otherQt = Discovery::otherQt(file);
         findings.fail(QStringLiteral("loads"), otherQt.isEmpty() ? loader.errorString() : otherQt);
@@ -220,8 +290,11 @@ void runChecks(const QString &file,
                       QStringLiteral("the metadata has %1, not %2")
                               .arg(quoted(identifier), quoted(QStringLiteral(CBlock_iid))));
 
+    // The root instance is a block made, which the make time tells of.
+    checkLoadTime(loadClock.nsecsElapsed(), &findings);
     step(QStringLiteral("interface"));
     QObject *instance = loader.instance();
+    folder.check(QStringLiteral("at load"), &findings);
     auto *root = qobject_cast<CBlock *>(instance);
     if (!root) {
         findings.fail(
@@ -244,7 +317,7 @@ void runChecks(const QString &file,
                          damaged,
                          [channel](const QString &name) { channel->begin(name); },
                          recorder};
-    runTable(context, step);
+    runTable(context, step, folder);
     QCoreApplication::removeTranslator(&recorder);
 
     step(QStringLiteral("unload"));
@@ -256,31 +329,34 @@ void runChecks(const QString &file,
 }
 } // namespace
 
-int conformChild(const QString &file, int from, const QStringList &damaged, const QString &after)
+int conformChild(const QString &file, const ConformChildArguments &arguments)
 {
     ChildChannel channel;
-    runChecks(file, from, {damaged, after}, &channel);
+    if (!arguments.scratch.isEmpty() && !QDir::setCurrent(arguments.scratch)) {
+        printError(QStringLiteral("cannot enter %1").arg(arguments.scratch));
+        return ExitUsage;
+    }
+    runChecks(file, arguments, &channel);
     // What the process does as it ends is the last step; the parent watches it too.
     channel.finish();
     return ExitOk;
 }
 
-bool parseConformChild(const QStringList &arguments,
-                       int *from,
-                       QStringList *damaged,
-                       QString *after)
+bool parseConformChild(const QStringList &arguments, ConformChildArguments *parsed)
 {
     if (arguments.size() % 2 != 0 || arguments.value(0) != QLatin1String("--from"))
         return false;
     bool isNumber = false;
-    *from = arguments.at(1).toInt(&isNumber);
+    parsed->from = arguments.at(1).toInt(&isNumber);
     if (!isNumber)
         return false;
     for (int i = 2; i < arguments.size(); i += 2) {
         if (arguments.at(i) == QLatin1String("--damaged"))
-            damaged->append(arguments.at(i + 1));
+            parsed->damaged.append(arguments.at(i + 1));
         else if (arguments.at(i) == QLatin1String("--after"))
-            *after = arguments.at(i + 1);
+            parsed->after = arguments.at(i + 1);
+        else if (arguments.at(i) == QLatin1String("--scratch"))
+            parsed->scratch = arguments.at(i + 1);
         else
             return false;
     }

@@ -8,14 +8,23 @@
 
 #include <QStringList>
 
-// The child's side: runs the checks of one file from the step at index from on, telling
-// the parent over the child's channel. The catalogues in damaged brought Qt down in an
-// earlier run and are skipped; the catalogue check goes on after the one named by after.
-int conformChild(const QString &file, int from, const QStringList &damaged, const QString &after);
+// Where a run of the child starts, and what it was told of the runs before.
+struct ConformChildArguments
+{
+    // The index of the step that the run tells from on.
+    int from = 0;
+    // Catalogues that brought Qt down in an earlier run, skipped.
+    QStringList damaged;
+    // The catalogue check goes on after this one.
+    QString after;
+    // An empty folder that the parent made, the process's current folder while it runs.
+    QString scratch;
+};
+
+// The child's side: runs the checks of one file, telling the parent over the child's
+// channel.
+int conformChild(const QString &file, const ConformChildArguments &arguments);
 
 // The arguments of the child's command after the file: --from N [--damaged PATH]...
-// [--after PATH]. False when they are not such.
-bool parseConformChild(const QStringList &arguments,
-                       int *from,
-                       QStringList *damaged,
-                       QString *after);
+// [--after PATH] [--scratch PATH]. False when they are not such.
+bool parseConformChild(const QStringList &arguments, ConformChildArguments *parsed);

@@ -174,6 +174,8 @@ void checkNames(CBlock *root,
         }
     }
 
+    // The parent compares it with what a probe in another process found.
+    findings->tell("typekey", samples.first().type);
     QStringList typeProblems;
     QStringList nameProblems;
     for (const Sample &sample : samples) {

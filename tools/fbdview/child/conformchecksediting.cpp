@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMetaProperty>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 constexpr qint64 kBlockGrowthBytes = 256;
 constexpr qint64 kEditorGrowthBytes = 4096;
 constexpr int kMemoryBlocks = 200;
+constexpr int kMemoryMinBlocks = 10;
+constexpr qint64 kMemoryBudgetMs = 1000;
 constexpr int kMemoryEditors = 10;
 
 struct Values
@@ -214,6 +217,14 @@ void checkCancel(CBlock *root, Findings *findings)
                         {EditorGrabber::Escape, "Escape"},
                         {EditorGrabber::Cancel, "reject()"}};
     for (const QString &editor : editors) {
+        // An editor that a plain Cancel changes already failed the editing step.
+        {
+            TestBlock block(root, true);
+            const Values before = valuesOf(block.get());
+            grabber.grab(block.get(), editor, EditorGrabber::Cancel);
+            if (!changes(before, valuesOf(block.get()), nullptr).isEmpty())
+                continue;
+        }
         QStringList problems;
         for (const Way &way : ways) {
             TestBlock block(root, true);
@@ -279,10 +290,12 @@ void checkLoaded(CBlock *root, Findings *findings)
     for (const QString &editor : editors) {
         // The form OK without a change gives a new block's texts.
         TestBlock fresh(root, true);
+        const Values made = valuesOf(fresh.get());
         grabber.grab(fresh.get(), editor, EditorGrabber::Accept);
-        if (grabber.lastRun().modalWindows == 0)
-            continue;
         const Values normal = valuesOf(fresh.get());
+        // An editor that changes a new block's numbers already failed the editing step.
+        if (grabber.lastRun().modalWindows == 0 || !changes(made, normal, &normal).isEmpty())
+            continue;
         QStringList problems;
         for (int round = 0; round < rounds; ++round) {
             TestBlock block(root, true);
@@ -352,18 +365,25 @@ void checkMemory(CBlock *root, Findings *findings)
 {
     const NamedCall call(
             QStringLiteral("%1()").arg(QString::fromUtf8(root->metaObject()->className())));
+    // A slow block is made fewer times, so that the step ends in reasonable time.
     auto makeBlocks = [root](int count) {
-        for (int i = 0; i < count; ++i)
+        QElapsedTimer clock;
+        clock.start();
+        int made = 0;
+        while (made < count && (made < kMemoryMinBlocks || clock.elapsed() < kMemoryBudgetMs)) {
             newBlock(root);
+            ++made;
+        }
+        return made;
     };
-    makeBlocks(5);
+    makeBlocks(3);
     qint64 before = heapInUse();
-    makeBlocks(kMemoryBlocks);
-    const double perBlock = double(heapInUse() - before) / kMemoryBlocks;
+    const int made = makeBlocks(kMemoryBlocks);
+    const double perBlock = double(heapInUse() - before) / made;
     QString text = QStringLiteral("the heap grows by %1 bytes for each block made and deleted "
                                   "(of %2)")
                            .arg(perBlock, 0, 'f', 0)
-                           .arg(kMemoryBlocks);
+                           .arg(made);
     bool leaks = perBlock > kBlockGrowthBytes;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         EditorGrabber grabber;

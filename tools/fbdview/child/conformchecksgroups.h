@@ -46,6 +46,8 @@ public:
                 ok(finding.check, finding.reason);
         }
     }
+    // A fact for the parent to compare with what it learnt elsewhere; told in every run.
+    void tell(const char *kind, const QString &text) { m_channel->send(kind, text); }
     bool failed() const { return m_failed; }
     void setQuiet(bool quiet) { m_quiet = quiet; }
 

@@ -276,6 +276,9 @@ void ChildProcessPrivate::read()
             deadline.stop();
         } else if (frame.kind == kCall) {
             outcome.call = QString::fromUtf8(frame.payload);
+            // Each call into the plug-in has the whole limit, not what its step left.
+            if (!frame.payload.isEmpty() && deadline.isActive())
+                restartDeadline();
         } else if (frame.kind == kFinish) {
             finished = true;
             outcome.result = frame.payload.toInt();

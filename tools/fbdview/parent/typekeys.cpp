@@ -45,8 +45,8 @@ typeKeyClashes(const QStringList &files, bool fromSearch, int timeoutSeconds)
                 continue;
             others.append(other.file);
         }
-        if (!others.isEmpty())
-            clashes.insert(path, {plugin.typeKey, others});
+        clashes.insert(path,
+                       {others.isEmpty() ? QString() : plugin.typeKey, others, plugin.typeKey});
     }
     return clashes;
 }
