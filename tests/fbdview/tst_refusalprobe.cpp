@@ -85,6 +85,8 @@ class RefusalProbeTest : public QObject
 private Q_SLOTS:
     void rule_data();
     void rule();
+    void oldValueNotTakenBack();
+    void storedValues();
 };
 
 using Setup = std::function<void(ProbedBlock *)>;
@@ -162,6 +164,31 @@ void RefusalProbeTest::rule_data()
             << "refusals Ratio"
             << "changed without telling: writing 0.33333333333333331 stored 0.33000000000000002 "
                "and sent no message";
+    // NaN is one value only with NaN, and no difference is too small to count.
+    QTest::newRow("double stored as NaN")
+            << Setup([](ProbedBlock *block) {
+                   block->m_ratioSetter = [](ProbedBlock *b, double value) {
+                       if (!(value >= 0 && value <= 1))
+                           Q_EMIT b->signalErrorDisplay(QStringLiteral("0 to 1"));
+                       else
+                           b->m_ratio = value == 0.5 ? value : std::nan("");
+                   };
+               })
+            << "refusals Ratio"
+            << "changed without telling: writing 0.33333333333333331, 0, 1, 0.30000000000000004";
+    QTest::newRow("double rounded below 1e-12")
+            << Setup([](ProbedBlock *block) {
+                   block->m_ratioSetter = [](ProbedBlock *b, double value) {
+                       if (!(value >= 0 && value <= 1))
+                           Q_EMIT b->signalErrorDisplay(QStringLiteral("0 to 1"));
+                       else
+                           b->m_ratio = std::round(value * 1e13) / 1e13;
+                   };
+               })
+            << "refusals Ratio"
+            << "changed without telling: writing 0.33333333333333331 stored 0.33333333333330001 "
+               "and sent no message, writing 0.30000000000000004 stored 0.29999999999999999 and "
+               "sent no message";
     QTest::newRow("float clamped")
             << Setup([](ProbedBlock *block) {
                    block->m_gainSetter = [](ProbedBlock *b, float value) {
@@ -250,6 +277,41 @@ void RefusalProbeTest::rule()
     QCOMPARE(block.m_ratio, 0.5);
     QCOMPARE(block.m_gain, 2.0f);
     QCOMPARE(block.m_label, QStringLiteral("a"));
+}
+
+void RefusalProbeTest::oldValueNotTakenBack()
+{
+    // Once it holds another count, it ignores the one it had.
+    ProbedBlock block;
+    bool moved = false;
+    block.m_countSetter = [&moved](ProbedBlock *b, int value) {
+        if (value == 5 && moved)
+            return;
+        ProbedBlock::keepRule(b, value);
+        moved = moved || b->m_count != 5;
+    };
+    const FindingList findings = probeRefusals(&block);
+    QCOMPARE(findings.first().check, QStringLiteral("refusals Count"));
+    QCOMPARE(findings.first().status, Finding::Fail);
+    QVERIFY2(findings.first().reason.startsWith(
+                     QLatin1String("after 0 it does not take 5 back, after 1 it does not take 5 "
+                                   "back")),
+             qPrintable(findings.first().reason));
+}
+
+void RefusalProbeTest::storedValues()
+{
+    // What a user types and the bounds of the range it takes, the bounds first; its own value
+    // and what it refuses are not among them.
+    ProbedBlock block;
+    QVector<QVariantList> stored;
+    probeRefusals(&block, &stored);
+    QCOMPARE(stored.size(), 5);
+    QCOMPARE(stored.at(0), (QVariantList{0, 100, 1, 2, 3, 10, 50}));
+    QCOMPARE(stored.at(1).mid(0, 4), (QVariantList{0.0, 1.0, 1.0 / 3, 0.1 + 0.2}));
+    QCOMPARE(stored.at(3),
+             (QVariantList{QStringLiteral("-1"), QStringLiteral("NaN"), QStringLiteral("  text  ")}));
+    QCOMPARE(stored.at(4), QVariantList{true});
 }
 
 QTEST_GUILESS_MAIN(RefusalProbeTest)

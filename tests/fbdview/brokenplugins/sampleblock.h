@@ -50,7 +50,7 @@ public:
     }
 
     int getLevel() const { return m_level; }
-    void setLevel(int level) { m_level = level; }
+    virtual void setLevel(int level) { m_level = level; }
 
 private:
     int m_level = 0;

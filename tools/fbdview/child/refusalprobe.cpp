@@ -354,14 +354,20 @@ Finding probe(CBlock *block,
     const QVariantList range = RangeFinder(block, property, original, messages).bounds(values);
     for (const QVariant &value : range)
         write(value);
-    // The bounds first, for a check that wants the values furthest apart.
-    for (int i = range.size() - 1; i >= 0; --i) {
-        const int at = int(std::find_if(storedAsWritten->cbegin(),
-                                        storedAsWritten->cend(),
-                                        [&](const QVariant &v) { return equal(v, range.at(i)); })
-                           - storedAsWritten->cbegin());
-        if (at < storedAsWritten->size())
-            storedAsWritten->move(at, 0);
+    // The bounds first and the middle last: a check that loads a few values meets the
+    // values furthest apart, then those a rounding setter or editor would change.
+    auto moveTo = [&](const QVariant &value, int to) {
+        for (int at = 0; at < storedAsWritten->size(); ++at) {
+            if (equal(storedAsWritten->at(at), value)) {
+                storedAsWritten->move(at, to < 0 ? storedAsWritten->size() - 1 : to);
+                return;
+            }
+        }
+    };
+    if (range.size() == 3) {
+        moveTo(range.at(2), -1);
+        moveTo(range.at(1), 0);
+        moveTo(range.at(0), 0);
     }
     storedAsWritten->erase(std::remove_if(storedAsWritten->begin(),
                                           storedAsWritten->end(),
