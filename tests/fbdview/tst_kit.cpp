@@ -118,7 +118,8 @@ void KitTest::conformTest_data()
     QTest::newRow("double stored as another")
             << "kit_rounding"
             << "FAIL refusals Ratio: changed without telling: writing 0.33333333333333331 stored "
-               "0.33000000000000002 and sent no message; refuse such a value with "
+               "0.33000000000000002 and sent no message, writing 0.30000000000000004 stored "
+               "0.29999999999999999 and sent no message; refuse such a value with "
                "signalErrorDisplay(message) and keep the old one, rather than store another";
     QTest::newRow("refused with an empty message")
             << "kit_emptymessage"

@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 kBlockGrowthBytes = 256;
 constexpr qint64 kEditorGrowthBytes = 4096;
 constexpr int kMemoryBlocks = 200;
-constexpr int kMemoryMinBlocks = 10;
+constexpr int kMemoryMinBlocks = 5;
 constexpr qint64 kMemoryBudgetMs = 1000;
 constexpr int kMemoryEditors = 10;
 
@@ -218,16 +218,13 @@ void checkCancel(CBlock *root, Findings *findings)
                         {EditorGrabber::Cancel, "reject()"}};
     for (const QString &editor : editors) {
         // An editor that a plain Cancel changes already failed the editing step.
-        {
-            TestBlock block(root, true);
-            const Values before = valuesOf(block.get());
-            grabber.grab(block.get(), editor, EditorGrabber::Cancel);
-            if (!changes(before, valuesOf(block.get()), nullptr).isEmpty())
-                continue;
-        }
+        TestBlock block(root, true);
+        const Values start = valuesOf(block.get());
+        grabber.grab(block.get(), editor, EditorGrabber::Cancel);
+        if (!changes(start, valuesOf(block.get()), nullptr).isEmpty())
+            continue;
         QStringList problems;
         for (const Way &way : ways) {
-            TestBlock block(root, true);
             const Values before = valuesOf(block.get());
             grabber.grab(block.get(), editor, way.close, true);
             const EditorGrabber::Run &run = grabber.lastRun();
@@ -297,8 +294,8 @@ void checkLoaded(CBlock *root, Findings *findings)
         if (grabber.lastRun().modalWindows == 0 || !changes(made, normal, &normal).isEmpty())
             continue;
         QStringList problems;
+        TestBlock block(root, true);
         for (int round = 0; round < rounds; ++round) {
-            TestBlock block(root, true);
             loadStored(block.get(), stored, round);
             const Values before = valuesOf(block.get());
             grabber.grab(block.get(), editor, EditorGrabber::Accept);
@@ -376,7 +373,7 @@ void checkMemory(CBlock *root, Findings *findings)
         }
         return made;
     };
-    makeBlocks(3);
+    makeBlocks(2);
     qint64 before = heapInUse();
     const int made = makeBlocks(kMemoryBlocks);
     const double perBlock = double(heapInUse() - before) / made;

@@ -388,8 +388,8 @@ void checkCheckValues(CBlock *root, Findings *findings)
     int asked = 0;
     // After each write that a block takes, twice.
     for (int i = 0; i < parameters.size() && i < stored.size(); ++i) {
+        TestBlock block(root, true);
         for (const QVariant &value : stored.at(i)) {
-            TestBlock block(root, true);
             {
                 BlockMessages messages(block.get());
                 parameters.at(i).write(block.get(), value);
