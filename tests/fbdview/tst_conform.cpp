@@ -22,6 +22,7 @@ private Q_SLOTS:
     void warnings_data();
     void warnings();
     void exitInEveryStep();
+    void leftOpenDialog();
     void writeOrder();
     void strayEditorKind();
     void severalFiles();
@@ -185,8 +186,7 @@ void ConformTest::warnings_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("leak") << brokenPlugin("leakingblock")
-                          << "warn memory: the heap grows by 4";
+    QTest::newRow("leak") << brokenPlugin("leakingblock") << "warn memory: the heap grows by 4";
     QTest::newRow("slow load") << brokenPlugin("slowloadblock")
                                << "warn load time: loading the library took 1";
     QTest::newRow("icon not square")
@@ -300,6 +300,21 @@ void ConformTest::exitInEveryStep()
     for (const QString &failure : qAsConst(failures))
         QVERIFY2(failure.endsWith(QLatin1String(": called exit(0)")), qPrintable(failure));
     QVERIFY2(run.out.contains("ok   unload"), run.out.constData());
+}
+
+void ConformTest::leftOpenDialog()
+{
+    // A dialog that faults as it goes, after editParam left it open, is named as that dialog
+    // in the step that opened it, not only as the end of the process.
+    const FbdviewRun run = runFbdview({QStringLiteral("conform"), brokenPlugin("leftopenblock")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains("FAIL editing: editParam(\"\"), editParam(\"Level\"): no modal "
+                              "dialog showed while it ran"),
+             run.out.constData());
+    QVERIFY2(run.out.contains("FAIL deleting the QDialog that editParam(\"\") left open: "
+                              "crashed (segmentation fault)"),
+             run.out.constData());
+    QVERIFY2(!run.out.contains("FAIL exit:"), run.out.constData());
 }
 
 void ConformTest::writeOrder()

@@ -310,7 +310,8 @@ void RefusalProbeTest::storedValues()
     QCOMPARE(stored.at(0), (QVariantList{0, 100, 1, 2, 3, 10, 50}));
     QCOMPARE(stored.at(1).mid(0, 4), (QVariantList{0.0, 1.0, 1.0 / 3, 0.1 + 0.2}));
     QCOMPARE(stored.at(3),
-             (QVariantList{QStringLiteral("-1"), QStringLiteral("NaN"), QStringLiteral("  text  ")}));
+             (QVariantList{
+                     QStringLiteral("-1"), QStringLiteral("NaN"), QStringLiteral("  text  ")}));
     QCOMPARE(stored.at(4), QVariantList{true});
 }
 

@@ -14,7 +14,7 @@ public:
     QString paramShowName(const QString &name) const override
     {
         return name == QLatin1String("Delay") ? QStringLiteral("Sample delay")
-                                            : SampleBlock::paramShowName(name);
+                                              : SampleBlock::paramShowName(name);
     }
 
     int delay() const { return m_minutes * 60; }

@@ -15,7 +15,7 @@ public:
     QString paramShowName(const QString &name) const override
     {
         return name == QLatin1String("Mode") ? QStringLiteral("Sample mode")
-                                            : SampleBlock::paramShowName(name);
+                                             : SampleBlock::paramShowName(name);
     }
 
     int mode() const { return m_mode; }

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPointer>
 #include <QPixmap>
+#include <QPointer>
 
 // Hosts read and write parameters by name when they choose; no change signal is part of
 // the contract. clazy:excludeall=qproperty-without-notify

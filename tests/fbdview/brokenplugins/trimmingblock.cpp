@@ -14,7 +14,7 @@ public:
     QString paramShowName(const QString &name) const override
     {
         return name == QLatin1String("Label") ? QStringLiteral("Sample label")
-                                            : SampleBlock::paramShowName(name);
+                                              : SampleBlock::paramShowName(name);
     }
 
     QString label() const { return m_label; }

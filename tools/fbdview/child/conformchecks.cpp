@@ -184,8 +184,7 @@ private:
 void checkLoadTime(qint64 nanoseconds, Findings *findings)
 {
     const double ms = nanoseconds / 1e6;
-    const QString text = QStringLiteral("loading the library took %1 ms")
-                                 .arg(ms, 0, 'f', 1);
+    const QString text = QStringLiteral("loading the library took %1 ms").arg(ms, 0, 'f', 1);
     if (ms > kSlowLoadMs)
         findings->warn(QStringLiteral("load time"),
                        text

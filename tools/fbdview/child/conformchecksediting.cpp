@@ -331,8 +331,8 @@ void checkDeletion(CBlock *root, Findings *findings)
     for (const QString &editor : editors) {
         QStringList problems;
         std::unique_ptr<CBlock> owned = [root] {
-            const NamedCall call(QStringLiteral("%1()").arg(
-                    QString::fromUtf8(root->metaObject()->className())));
+            const NamedCall call(
+                    QStringLiteral("%1()").arg(QString::fromUtf8(root->metaObject()->className())));
             return newBlock(root);
         }();
         if (!owned)

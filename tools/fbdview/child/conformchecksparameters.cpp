@@ -1,8 +1,8 @@
 #include "conformchecksgroups.h"
 
 #include "parameterwriter.h"
-#include "refusalprobe.h"
 #include "quoting.h"
+#include "refusalprobe.h"
 
 #include <QMetaProperty>
 
@@ -360,7 +360,7 @@ QString shownParameters(CBlock *block)
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(block->metaObject());
     for (const QMetaProperty &property : parameters)
         shown.append(QStringLiteral("%1=%2").arg(QString::fromUtf8(property.name()),
-                                                  shownValue(property.read(block))));
+                                                 shownValue(property.read(block))));
     return listOf(shown);
 }
 

@@ -202,8 +202,8 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
         ::operator delete(m_remains);
         m_remains = nullptr;
     } else if (close == DeleteBlock) {
-        const NamedCall call(QStringLiteral("~%1()").arg(
-                QString::fromUtf8(block->metaObject()->className())));
+        const NamedCall call(
+                QStringLiteral("~%1()").arg(QString::fromUtf8(block->metaObject()->className())));
         delete block;
     }
     m_block = nullptr;
@@ -323,10 +323,9 @@ void EditorGrabber::act(QWidget *window)
         return;
     }
     case DeleteDialog: {
-        const InnerCall call(
-                QStringLiteral("deleting the dialog of editParam(%1) while it ran")
-                        .arg(quoted(m_parameter)),
-                QStringLiteral("editParam(%1)").arg(quoted(m_parameter)));
+        const InnerCall call(QStringLiteral("deleting the dialog of editParam(%1) while it ran")
+                                     .arg(quoted(m_parameter)),
+                             QStringLiteral("editParam(%1)").arg(quoted(m_parameter)));
         delete window;
         return;
     }

@@ -59,7 +59,8 @@ public:
     // Calls block->editParam(parameter); the picture of its first window, or null if none
     // showed. With change, every editable widget of the first window takes another value
     // before it is closed. With DeleteBlock the grabber owns the block: it is gone after.
-    QPixmap grab(CBlock *block, const QString &parameter, Close close = Cancel, bool change = false);
+    QPixmap
+    grab(CBlock *block, const QString &parameter, Close close = Cancel, bool change = false);
     // What the last grab saw.
     const Run &lastRun() const { return m_run; }
 

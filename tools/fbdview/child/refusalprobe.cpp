@@ -281,9 +281,9 @@ private:
 };
 
 Finding probe(CBlock *block,
-             const QMetaProperty &property,
-             BlockMessages *messages,
-             QVariantList *storedAsWritten)
+              const QMetaProperty &property,
+              BlockMessages *messages,
+              QVariantList *storedAsWritten)
 {
     const QString name = QString::fromUtf8(property.name());
     const QString check = QStringLiteral("refusals ") + name;
@@ -369,12 +369,11 @@ Finding probe(CBlock *block,
         moveTo(range.at(1), 0);
         moveTo(range.at(0), 0);
     }
-    storedAsWritten->erase(std::remove_if(storedAsWritten->begin(),
-                                          storedAsWritten->end(),
-                                          [](const QVariant &v) {
-                                              return v.toString().size() >= kLongText;
-                                          }),
-                           storedAsWritten->end());
+    storedAsWritten->erase(
+            std::remove_if(storedAsWritten->begin(),
+                           storedAsWritten->end(),
+                           [](const QVariant &v) { return v.toString().size() >= kLongText; }),
+            storedAsWritten->end());
 
     QStringList problems;
     if (!storedButSent.isEmpty())

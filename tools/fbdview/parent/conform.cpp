@@ -119,9 +119,8 @@ private:
         return true;
     }
 
-    bool resumeAfterCatalogue(const ChildOutcome &outcome,
-                              const QString &step,
-                              const QString &catalogue)
+    bool
+    resumeAfterCatalogue(const ChildOutcome &outcome, const QString &step, const QString &catalogue)
     {
         finding(QStringLiteral("FAIL"),
                 QStringLiteral("catalogue ") + QFileInfo(catalogue).fileName(),
@@ -143,8 +142,8 @@ private:
     void tellFault(const ChildOutcome &outcome, const QString &step)
     {
         const QString where = outcome.call.isEmpty() ? step : outcome.call;
-        const QString fault = where + QStringLiteral(": ")
-                              + outcome.reason(m_options.timeoutSeconds);
+        const QString fault
+                = where + QStringLiteral(": ") + outcome.reason(m_options.timeoutSeconds);
         if (!outcome.call.isEmpty() && m_faults.contains(fault))
             return;
         m_faults.append(fault);
