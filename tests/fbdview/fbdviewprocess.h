@@ -89,3 +89,9 @@ inline QString brokenPlugin(const char *name)
 {
     return QStringLiteral(BROKEN_PLUGIN_DIR "/lib%1.so").arg(QLatin1String(name));
 }
+
+// The fixture called name of a block as an outside author writes it, with one mistake.
+inline QString userPlugin(const char *name)
+{
+    return QStringLiteral(BROKEN_PLUGIN_DIR "/user/lib%1.so").arg(QLatin1String(name));
+}

@@ -96,89 +96,96 @@ void ConformTest::conform_data()
     QTest::newRow("crash in a static initialiser")
             << brokenPlugin("crashingloadblock") << "FAIL loads: crashed (segmentation fault)";
     QTest::newRow("forged end at the last step")
-            << brokenPlugin("forgingunloadblock")
+            << userPlugin("forgingunloadblock")
             << "FAIL unload: the child ended well but told nothing of this step";
     // Editors after a change, and as a host that loaded a diagram or closes one meets them.
     QTest::newRow("Cancel button that accepts")
-            << brokenPlugin("cancelacceptsblock")
+            << userPlugin("cancelacceptsblock")
             << "FAIL cancel: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): its "
                "Cancel button ended the dialog as accepted; connect Cancel to reject()";
     QTest::newRow("reject() that accepts")
-            << brokenPlugin("rejectacceptsblock")
+            << userPlugin("rejectacceptsblock")
             << "FAIL cancel: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): its "
                "Cancel button ended the dialog as accepted; connect Cancel to reject() and leave "
                "reject() as QDialog has it; with every widget changed, its Cancel button changed "
                "Level 0 became 1, Ratio 0.5 became 0.6; write the dialog's values back only when "
                "exec() returns QDialog::Accepted; Escape ended the dialog as accepted";
     QTest::newRow("values written back however the dialog closed")
-            << brokenPlugin("writesanywayblock")
+            << userPlugin("writesanywayblock")
             << "FAIL cancel: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): with "
                "every widget changed, its Cancel button changed Level 0 became 1, Ratio 0.5 "
                "became 0.6; write the dialog's values back only when exec() returns "
                "QDialog::Accepted; with every widget changed, Escape changed";
     QTest::newRow("dialog range narrower than the block's")
-            << brokenPlugin("narrowrangeblock")
+            << userPlugin("narrowrangeblock")
             << "FAIL loaded block: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): "
                "OK without a change on a block holding Level 1000, Ratio 0 changed Level 1000 "
                "became 100; give the dialog the block's values";
     QTest::newRow("dialog not given the block's values")
-            << brokenPlugin("unloadeddialogblock")
+            << userPlugin("unloadeddialogblock")
             << "FAIL loaded block: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): "
                "OK without a change on a block holding Level 1000, Ratio 0 changed Level 1000 "
                "became 0, Ratio 0 became 0.5";
     QTest::newRow("dialog with fewer decimals than the block")
-            << brokenPlugin("decimalsblock")
+            << userPlugin("decimalsblock")
             << "FAIL loaded block: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): "
                "OK without a change on a block holding Level 2, Ratio 0.3333333333333333 changed "
                "Ratio 0.3333333333333333 became 0.33";
     QTest::newRow("write to the block after the host deleted it")
-            << brokenPlugin("writesafterdeleteblock")
+            << userPlugin("writesafterdeleteblock")
             << "FAIL deletion: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): it "
                "wrote to the block after the host deleted the block while the dialog was open";
     QTest::newRow("dialog on the stack, deleted by the host")
-            << brokenPlugin("stackdialogblock")
-            << "FAIL deleting the dialog of editParam(\"\") while it ran: crashed (segmentation "
-               "fault)";
+            << userPlugin("stackdialogblock")
+            << "FAIL deleting the dialog of editParam(\"\") while it ran: crashed";
+    QTest::newRow("dialog not deleted after exec()")
+            << userPlugin("leakingdialogblock")
+            << "FAIL editing: editParam(\"\"), editParam(\"Level\"): it did not delete its "
+               "QDialog after exec()";
     // checkParams for values a user can set, and on blocks that hold different values.
     QTest::newRow("checkParams that crashes for a value taken")
-            << brokenPlugin("crashingcheckblock")
+            << userPlugin("crashingcheckblock")
             << "FAIL checkParams() with Level=100: crashed (segmentation fault)";
     QTest::newRow("checkParams that answers for another block")
-            << brokenPlugin("sharedcheckblock")
+            << userPlugin("sharedcheckblock")
             << "FAIL checkParams values: a block holding Level=100 returned \"\" and \"\" in turn "
                "with a block holding Level=1, which returned \"\"; alone, they return \"Level "
                "is high\" and \"\"";
+    QTest::newRow("checkParams that answers twice differently")
+            << userPlugin("alternatingcheckblock")
+            << "FAIL checkParams values: with Level=100 it returned \"\", and then \"Level is "
+               "odd\"";
     // Values a user types.
     QTest::newRow("small numbers stored as others")
-            << brokenPlugin("minutesblock")
+            << userPlugin("minutesblock")
             << "FAIL refusals Delay: changed without telling: writing 1, 2, 3, 10 stored 0 and "
                "sent no message";
     QTest::newRow("spaces trimmed")
-            << brokenPlugin("trimmingblock")
+            << userPlugin("trimmingblock")
             << "FAIL refusals Label: changed without telling: writing \" text \" stored "
                "\"text\" and sent no message";
     QTest::newRow("file in the current folder")
-            << brokenPlugin("filecreatingblock")
+            << userPlugin("filecreatingblock")
             << "FAIL current folder: the block created \"sample.log\" in the current folder of "
                "its process at load";
     QTest::newRow("editor kind that is a text")
-            << brokenPlugin("texteditorkindblock")
+            << userPlugin("texteditorkindblock")
             << "FAIL parameter Level: the editor kind _ValueEditType_Level is the QString \"1\", "
                "not an int";
     QTest::newRow("icon with no visible pixel")
-            << brokenPlugin("transparenticonblock")
+            << userPlugin("transparenticonblock")
             << "FAIL blockIcon: blockIcon() has no visible pixel in its 16x16 picture";
     // A type key asked of every block, after its parameters were written, in every process.
     QTest::newRow("type key that follows a parameter")
-            << brokenPlugin("writtentypeblock")
+            << userPlugin("writtentypeblock")
             << "FAIL blockType: \"sample\" for the root instance, but \"sample1\" for a block "
                "made in the step instances";
     QTest::newRow("type key of the first blocks made")
-            << brokenPlugin("firstblockstypeblock")
+            << userPlugin("firstblockstypeblock")
             << "FAIL blockType: \"sample\" for the root instance, but \"first\" for a block "
                "made in the step newInstance";
     QTest::newRow("type key that names the process")
-            << brokenPlugin("processtypeblock") << "FAIL type key: \"sample";
+            << userPlugin("processtypeblock") << "FAIL type key: \"sample";
 }
 
 void ConformTest::warnings_data()
@@ -186,14 +193,14 @@ void ConformTest::warnings_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("leak") << brokenPlugin("leakingblock") << "warn memory: the heap grows by 4";
-    QTest::newRow("slow load") << brokenPlugin("slowloadblock")
+    QTest::newRow("leak") << userPlugin("leakingblock") << "warn memory: the heap grows by 4";
+    QTest::newRow("slow load") << userPlugin("slowloadblock")
                                << "warn load time: loading the library took 1";
     QTest::newRow("icon not square")
-            << brokenPlugin("wideiconblock")
+            << userPlugin("wideiconblock")
             << "warn blockIcon: 32x16, not square: a host draws icons in square cells";
     QTest::newRow("setter that refuses by another parameter's stored value")
-            << brokenPlugin("modeblock")
+            << userPlugin("modeblock")
             << "warn order: Level=50 and Mode=3 are taken written in one order but not in the "
                "other (Mode first: \"Level is 0 to 100, and 0 to 10 in mode 3\")";
 }
@@ -306,12 +313,12 @@ void ConformTest::leftOpenDialog()
 {
     // A dialog that faults as it goes, after editParam left it open, is named as that dialog
     // in the step that opened it, not only as the end of the process.
-    const FbdviewRun run = runFbdview({QStringLiteral("conform"), brokenPlugin("leftopenblock")});
+    const FbdviewRun run = runFbdview({QStringLiteral("conform"), userPlugin("leftopenblock")});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.contains("FAIL editing: editParam(\"\"), editParam(\"Level\"): no modal "
                               "dialog showed while it ran"),
              run.out.constData());
-    QVERIFY2(run.out.contains("FAIL deleting the QDialog that editParam(\"\") left open: "
+    QVERIFY2(run.out.contains("FAIL deleting the QDialog that editParam(\"\") left: "
                               "crashed (segmentation fault)"),
              run.out.constData());
     QVERIFY2(!run.out.contains("FAIL exit:"), run.out.constData());

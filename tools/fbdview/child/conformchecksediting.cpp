@@ -158,6 +158,13 @@ void checkEditing(CBlock *root, Findings *findings)
                                          .arg(listOf(run.leftOpen));
             if (!run.leftOpen.isEmpty() && !problems.contains(open))
                 problems.append(open);
+            const QString behind = QStringLiteral("it did not delete its %1 after exec(); "
+                                                  "delete the dialog before editParam "
+                                                  "returns, or each edit keeps one until the "
+                                                  "process ends")
+                                           .arg(listOf(run.leftBehind));
+            if (!run.leftBehind.isEmpty() && !problems.contains(behind))
+                problems.append(behind);
             if (run.stuck)
                 problems.append(QStringLiteral("its dialog did not close when %1").arg(how));
         };
@@ -385,18 +392,27 @@ void checkMemory(CBlock *root, Findings *findings)
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         EditorGrabber grabber;
         TestBlock block(root, true);
+        bool keeps = false;
         auto cancel = [&](int count) {
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 grabber.grab(block.get(), QString(), EditorGrabber::Cancel);
+                keeps = keeps || !grabber.lastRun().leftBehind.isEmpty();
+            }
         };
         cancel(2);
         before = heapInUse();
         cancel(kMemoryEditors);
         const double perEditor = double(heapInUse() - before) / kMemoryEditors;
-        text += QStringLiteral(", and by %1 bytes for each editParam(\"\") cancelled (of %2)")
-                        .arg(perEditor, 0, 'f', 0)
-                        .arg(kMemoryEditors);
-        leaks = leaks || perEditor > kEditorGrowthBytes;
+        // The editing step told of a dialog that is not deleted.
+        if (keeps) {
+            text += QStringLiteral("; editParam(\"\") was not measured, as it keeps its "
+                                   "dialogs");
+        } else {
+            text += QStringLiteral(", and by %1 bytes for each editParam(\"\") cancelled (of %2)")
+                            .arg(perEditor, 0, 'f', 0)
+                            .arg(kMemoryEditors);
+            leaks = leaks || perEditor > kEditorGrowthBytes;
+        }
     }
     if (leaks)
         findings->warn(QStringLiteral("memory"),

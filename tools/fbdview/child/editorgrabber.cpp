@@ -211,9 +211,15 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
     // moved on; hidden here, not closed, so that nothing deletes it under the block.
     const QWidgetList after = QApplication::topLevelWidgets();
     for (QWidget *widget : after) {
-        if (!widget->isVisible() || before.contains(widget))
+        // Qt's own, such as a tooltip, are not the editor's.
+        if (before.contains(widget) || !widget->isWindow() || widget->windowType() == Qt::ToolTip
+            || widget->windowType() == Qt::Popup)
             continue;
-        m_run.leftOpen.append(QString::fromUtf8(widget->metaObject()->className()));
+        const QString className = QString::fromUtf8(widget->metaObject()->className());
+        if (widget->isVisible())
+            m_run.leftOpen.append(className);
+        else
+            m_run.leftBehind.append(className);
         m_leftOpen.append({QStringLiteral("editParam(%1)").arg(quoted(parameter)), widget});
         widget->hide();
     }
@@ -225,7 +231,7 @@ void EditorGrabber::deleteLeftOpen()
     for (const auto &left : qAsConst(m_leftOpen)) {
         if (!left.second)
             continue;
-        const NamedCall call(QStringLiteral("deleting the %1 that %2 left open")
+        const NamedCall call(QStringLiteral("deleting the %1 that %2 left")
                                      .arg(QString::fromUtf8(left.second->metaObject()->className()),
                                           left.first));
         delete left.second.data();

@@ -39,6 +39,8 @@ public:
         bool stuck = false;
         // Windows still shown after editParam returned, by class; they are hidden.
         QStringList leftOpen;
+        // Windows that the edit made and did not delete, hidden, by class.
+        QStringList leftBehind;
         // How the first dialog finished (QDialog::finished), or -1 if it did not.
         int result = -1;
         // With CancelButton: whether the first dialog had one.
@@ -64,8 +66,8 @@ public:
     // What the last grab saw.
     const Run &lastRun() const { return m_run; }
 
-    // Deletes the windows that editors left open, naming each call, so that a fault as one
-    // goes names the editor rather than the end of the process.
+    // Deletes the windows that editors left open or did not delete, naming each, so that a
+    // fault as one goes names the editor rather than the end of the process.
     void deleteLeftOpen();
 
 private:
