@@ -140,8 +140,8 @@ void ConformTest::conform_data()
             << "FAIL deleting the dialog of editParam(\"\") while it ran: crashed";
     QTest::newRow("dialog not deleted after exec()")
             << userPlugin("leakingdialogblock")
-            << "FAIL editing: editParam(\"\"), editParam(\"Level\"): it did not delete its "
-               "QDialog after exec()";
+            << "FAIL editing: editParam(\"\"), editParam(\"Level\"): its QDialog outlived "
+               "the block it edited";
     // checkParams for values a user can set, and on blocks that hold different values.
     QTest::newRow("checkParams that crashes for a value taken")
             << userPlugin("crashingcheckblock")

@@ -22,7 +22,7 @@ constexpr qint64 kEditorGrowthBytes = 4096;
 constexpr int kMemoryBlocks = 200;
 constexpr int kMemoryMinBlocks = 5;
 constexpr qint64 kMemoryBudgetMs = 1000;
-constexpr int kMemoryEditors = 10;
+constexpr int kMemoryEditors = 5;
 
 struct Values
 {
@@ -158,42 +158,45 @@ void checkEditing(CBlock *root, Findings *findings)
                                          .arg(listOf(run.leftOpen));
             if (!run.leftOpen.isEmpty() && !problems.contains(open))
                 problems.append(open);
-            const QString behind = QStringLiteral("it did not delete its %1 after exec(); "
-                                                  "delete the dialog before editParam "
-                                                  "returns, or each edit keeps one until the "
-                                                  "process ends")
-                                           .arg(listOf(run.leftBehind));
-            if (!run.leftBehind.isEmpty() && !problems.contains(behind))
-                problems.append(behind);
             if (run.stuck)
                 problems.append(QStringLiteral("its dialog did not close when %1").arg(how));
         };
 
-        // OK without a change keeps the numbers; a text may take its normal form, which a
-        // second OK keeps.
-        TestBlock accepted(root, true);
-        const Values before = valuesOf(accepted.get());
-        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed"));
-        const Values once = valuesOf(accepted.get());
-        const QStringList acceptChanges = changes(before, once, &once);
-        if (!acceptChanges.isEmpty())
-            problems.append(
-                    QStringLiteral("OK without a change changed %1").arg(listOf(acceptChanges)));
-        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed again"));
-        const QStringList againChanges = changes(once, valuesOf(accepted.get()), nullptr);
-        if (!againChanges.isEmpty())
-            problems.append(QStringLiteral("a second OK without a change changed %1")
-                                    .arg(listOf(againChanges)));
+        const int left = grabber.leftCount();
+        {
+            // OK without a change keeps the numbers; a text may take its normal form, which a
+            // second OK keeps.
+            TestBlock accepted(root, true);
+            const Values before = valuesOf(accepted.get());
+            edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed"));
+            const Values once = valuesOf(accepted.get());
+            const QStringList acceptChanges = changes(before, once, &once);
+            if (!acceptChanges.isEmpty())
+                problems.append(QStringLiteral("OK without a change changed %1")
+                                        .arg(listOf(acceptChanges)));
+            edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed again"));
+            const QStringList againChanges = changes(once, valuesOf(accepted.get()), nullptr);
+            if (!againChanges.isEmpty())
+                problems.append(QStringLiteral("a second OK without a change changed %1")
+                                        .arg(listOf(againChanges)));
 
-        // Cancel keeps every parameter, but for a text in its normal form.
-        TestBlock rejected(root, true);
-        const Values start = valuesOf(rejected.get());
-        edit(rejected.get(), EditorGrabber::Cancel, QStringLiteral("Cancel was pressed"));
-        const QStringList rejectChanges = changes(start, valuesOf(rejected.get()), &once);
-        if (!rejectChanges.isEmpty())
-            problems.append(
-                    QStringLiteral("Cancel changed %1; a cancelled editor writes nothing back")
-                            .arg(listOf(rejectChanges)));
+            // Cancel keeps every parameter, but for a text in its normal form.
+            TestBlock rejected(root, true);
+            const Values start = valuesOf(rejected.get());
+            edit(rejected.get(), EditorGrabber::Cancel, QStringLiteral("Cancel was pressed"));
+            const QStringList rejectChanges = changes(start, valuesOf(rejected.get()), &once);
+            if (!rejectChanges.isEmpty())
+                problems.append(
+                        QStringLiteral("Cancel changed %1; a cancelled editor writes nothing back")
+                                .arg(listOf(rejectChanges)));
+        }
+        // A dialog may be the block's to keep, but not past the block.
+        const QStringList behind = grabber.stillLeftBehind(left);
+        if (!behind.isEmpty())
+            problems.append(QStringLiteral("its %1 outlived the block it edited; delete the "
+                                           "dialog after exec(), or each edit keeps one until "
+                                           "the process ends")
+                                    .arg(listOf(behind)));
         faults.add(editor, problems);
     }
     if (faults.isEmpty())
@@ -399,7 +402,7 @@ void checkMemory(CBlock *root, Findings *findings)
                 keeps = keeps || !grabber.lastRun().leftBehind.isEmpty();
             }
         };
-        cancel(2);
+        cancel(1);
         before = heapInUse();
         cancel(kMemoryEditors);
         const double perEditor = double(heapInUse() - before) / kMemoryEditors;

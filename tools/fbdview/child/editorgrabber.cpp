@@ -216,11 +216,9 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
             || widget->windowType() == Qt::Popup)
             continue;
         const QString className = QString::fromUtf8(widget->metaObject()->className());
-        if (widget->isVisible())
-            m_run.leftOpen.append(className);
-        else
-            m_run.leftBehind.append(className);
-        m_leftOpen.append({QStringLiteral("editParam(%1)").arg(quoted(parameter)), widget});
+        const bool shown = widget->isVisible();
+        (shown ? m_run.leftOpen : m_run.leftBehind).append(className);
+        m_leftOpen.append({QStringLiteral("editParam(%1)").arg(quoted(parameter)), widget, shown});
         widget->hide();
     }
     return m_picture;
@@ -228,15 +226,27 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
 
 void EditorGrabber::deleteLeftOpen()
 {
-    for (const auto &left : qAsConst(m_leftOpen)) {
-        if (!left.second)
+    for (const Left &left : qAsConst(m_leftOpen)) {
+        if (!left.window)
             continue;
-        const NamedCall call(QStringLiteral("deleting the %1 that %2 left")
-                                     .arg(QString::fromUtf8(left.second->metaObject()->className()),
-                                          left.first));
-        delete left.second.data();
+        const NamedCall call(
+                QStringLiteral("deleting the %1 that %2 left")
+                        .arg(QString::fromUtf8(left.window->metaObject()->className()), left.call));
+        delete left.window.data();
     }
     m_leftOpen.clear();
+}
+
+QStringList EditorGrabber::stillLeftBehind(int from) const
+{
+    QStringList classes;
+    for (int i = from; i < m_leftOpen.size(); ++i) {
+        const Left &left = m_leftOpen.at(i);
+        if (left.window && !left.shown)
+            classes.append(QString::fromUtf8(left.window->metaObject()->className()));
+    }
+    classes.removeDuplicates();
+    return classes;
 }
 
 void EditorGrabber::poll()

@@ -69,6 +69,10 @@ public:
     // Deletes the windows that editors left open or did not delete, naming each, so that a
     // fault as one goes names the editor rather than the end of the process.
     void deleteLeftOpen();
+    // How many windows editors left so far; and the classes of those left hidden since
+    // from that still exist, as after their blocks were deleted.
+    int leftCount() const { return int(m_leftOpen.size()); }
+    QStringList stillLeftBehind(int from) const;
 
 private:
     void poll();
@@ -85,6 +89,12 @@ private:
     // The block's memory after its destructor ran, kept until editParam returns.
     void *m_remains = nullptr;
     size_t m_remainsSize = 0;
-    QVector<QPair<QString, QPointer<QWidget>>> m_leftOpen;
+    struct Left
+    {
+        QString call;
+        QPointer<QWidget> window;
+        bool shown;
+    };
+    QVector<Left> m_leftOpen;
     Run m_run;
 };

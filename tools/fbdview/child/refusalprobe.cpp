@@ -103,6 +103,16 @@ QVariantList probes(int type, const QVariant &current)
     }
 }
 
+// Converts value to the parameter's type.
+bool convertTo(QVariant &value, const QMetaProperty &property)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return value.convert(property.metaType());
+#else
+    return value.convert(property.userType());
+#endif
+}
+
 // Finds the bounds of the range of numbers that a setter stores as written, by halving the
 // gap between a value it stores and one it does not; each write is set back at once.
 class RangeFinder
@@ -158,7 +168,7 @@ private:
     bool takes(const QVariant &value)
     {
         QVariant typed = value;
-        if (!typed.convert(m_property.userType()))
+        if (!convertTo(typed, m_property))
             return false;
         m_messages->clear();
         m_property.write(m_block, typed);
@@ -214,7 +224,7 @@ private:
         QVariantList result;
         for (const T number : {low, high, middle(low, high).value_or(low)}) {
             QVariant value = QVariant::fromValue(number);
-            value.convert(m_property.userType());
+            convertTo(value, m_property);
             result.append(value);
         }
         return result;
