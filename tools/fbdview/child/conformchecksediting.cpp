@@ -14,6 +14,17 @@
 
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FBD_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FBD_ADDRESS_SANITIZER
+#endif
+#endif
+#ifdef FBD_ADDRESS_SANITIZER
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 // Growth of the heap past which making and deleting a block, or opening and cancelling its
 // editor, counts as a leak.
@@ -130,8 +141,13 @@ private:
 
 qint64 heapInUse()
 {
+#ifdef FBD_ADDRESS_SANITIZER
+    // Its allocator keeps the heap, of which glibc's counts know nothing.
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks) + qint64(info.hblkhd);
+#endif
 }
 } // namespace
 
