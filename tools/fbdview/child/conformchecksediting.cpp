@@ -233,6 +233,7 @@ void checkCancel(CBlock *root, Findings *findings)
     EditorFaults faults;
     QStringList withoutCancel;
     int changed = 0;
+    int checked = 0;
     const QStringList editors = editorsOf(root);
     struct Way
     {
@@ -249,6 +250,7 @@ void checkCancel(CBlock *root, Findings *findings)
         grabber.grab(block.get(), editor, EditorGrabber::Cancel);
         if (!changes(start, valuesOf(block.get()), nullptr).isEmpty())
             continue;
+        ++checked;
         QStringList problems;
         for (const Way &way : ways) {
             const Values before = valuesOf(block.get());
@@ -283,9 +285,12 @@ void checkCancel(CBlock *root, Findings *findings)
         findings->fail(QStringLiteral("cancel"), faults.text());
         return;
     }
-    QString text = QStringLiteral("with every widget changed (%1 at most in one dialog), its "
-                                  "Cancel button, Escape and reject() leave the block as it was")
-                           .arg(changed);
+    QString text = QStringLiteral("with every widget changed (%1 at most in one dialog), the "
+                                  "Cancel button, Escape and reject() of %2 of the %3 editors "
+                                  "leave the block as it was")
+                           .arg(changed)
+                           .arg(checked - withoutCancel.size())
+                           .arg(editors.size());
     if (!withoutCancel.isEmpty())
         text += (withoutCancel.size() == 1
                          ? QStringLiteral("; %1 has no Cancel button, so it writes back however "
@@ -362,7 +367,7 @@ void checkDeletion(CBlock *root, Findings *findings)
             return newBlock(root);
         }();
         if (!owned)
-            return;
+            break;
         // The grabber deletes it, while the dialog is open or after.
         grabber.grab(owned.release(), editor, EditorGrabber::DeleteBlock);
         if (grabber.lastRun().writtenAfterDelete)
