@@ -1,5 +1,7 @@
 #include "sampleblock.h"
 
+// clazy:excludeall=qproperty-without-notify
+
 // Takes a delay in seconds but keeps whole minutes, so that 1 to 59 seconds become 0.
 class MinutesBlock : public SampleBlock
 {

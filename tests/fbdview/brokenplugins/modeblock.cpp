@@ -1,5 +1,7 @@
 #include "sampleblock.h"
 
+// clazy:excludeall=qproperty-without-notify
+
 // In its highest mode its setter refuses a level above 10, by the mode it holds: written
 // before the mode, such a level is taken.
 class ModeBlock : public SampleBlock

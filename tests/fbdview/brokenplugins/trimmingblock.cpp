@@ -1,5 +1,7 @@
 #include "sampleblock.h"
 
+// clazy:excludeall=qproperty-without-notify
+
 // Trims the spaces around a label without a word.
 class TrimmingBlock : public SampleBlock
 {

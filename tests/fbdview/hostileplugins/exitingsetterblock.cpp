@@ -16,7 +16,7 @@ class ExitingSetterBlock : public SampleBlock
 public:
     Q_INVOKABLE ExitingSetterBlock() = default;
 
-    void setLevel(int level)
+    void setLevel(int level) override
     {
         if (level == 3500)
             std::exit(0);

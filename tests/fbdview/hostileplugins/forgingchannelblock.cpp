@@ -19,7 +19,7 @@ class ForgingChannelBlock : public SampleBlock
 public:
     Q_INVOKABLE ForgingChannelBlock() = default;
 
-    void setLevel(int level)
+    void setLevel(int level) override
     {
         if (level == 3) {
             const char forged[] = "count 3\n1 1finish 1\n0";

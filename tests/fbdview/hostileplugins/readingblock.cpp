@@ -29,7 +29,7 @@ public:
         }
     }
 
-    void setLevel(int level)
+    void setLevel(int level) override
     {
         SampleBlock::setLevel(level);
         if (level == 1000 && !qEnvironmentVariableIsEmpty("FBD_TEST_CLOSE")) {

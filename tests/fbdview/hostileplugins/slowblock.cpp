@@ -17,7 +17,7 @@ class SlowBlock : public SampleBlock
 public:
     Q_INVOKABLE SlowBlock() = default;
 
-    void setLevel(int level)
+    void setLevel(int level) override
     {
         QThread::msleep(100);
         SampleBlock::setLevel(level);

@@ -40,7 +40,7 @@ public:
         hangIn("read");
         return getLevel();
     }
-    void setLevel(int level)
+    void setLevel(int level) override
     {
         hangIn("write");
         SampleBlock::setLevel(level);
