@@ -131,6 +131,11 @@ void ConformTest::conform_data()
             << "FAIL loaded block: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): "
                "OK without a change on a block holding Level 2, Ratio 0.3333333333333333 changed "
                "Ratio 0.3333333333333333 became 0.33";
+    QTest::newRow("line edit shorter than the block's texts")
+            << userPlugin("cuttextblock")
+            << "FAIL loaded block: editParam(\"\"), editParam(\"Level\"), editParam(\"Label\"): "
+               "OK without a change on a block holding Level 1000000000, Label \" text \" changed "
+               "Label \" text \" became \" te\"";
     QTest::newRow("write to the block after the host deleted it")
             << userPlugin("writesafterdeleteblock")
             << "FAIL deletion: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): it "
