@@ -136,13 +136,23 @@ void ConformTest::conform_data()
             << "FAIL loaded block: editParam(\"\"), editParam(\"Level\"), editParam(\"Label\"): "
                "OK without a change on a block holding Level 1000000000, Label \" text \" changed "
                "Label \" text \" became \" te\"";
+    // With sanitizers, they end the child at the fault, before conform can tell it.
+#ifdef FBD_SANITIZED
+    const QByteArray ended = "called exit(1)";
+#else
+    const QByteArray ended;
+#endif
     QTest::newRow("write to the block after the host deleted it")
             << userPlugin("writesafterdeleteblock")
-            << "FAIL deletion: editParam(\"\"), editParam(\"Level\"), editParam(\"Ratio\"): it "
-               "wrote to the block after the host deleted the block while the dialog was open";
+            << (ended.isEmpty() ? QStringLiteral("FAIL deletion: editParam(\"\"), "
+                                                 "editParam(\"Level\"), editParam(\"Ratio\"): it "
+                                                 "wrote to the block after the host deleted the "
+                                                 "block while the dialog was open")
+                                : QStringLiteral("FAIL editParam(\"\"): ") + QLatin1String(ended));
     QTest::newRow("dialog on the stack, deleted by the host")
             << userPlugin("stackdialogblock")
-            << "FAIL deleting the dialog of editParam(\"\") while it ran: crashed";
+            << QStringLiteral("FAIL deleting the dialog of editParam(\"\") while it ran: ")
+                       + (ended.isEmpty() ? QStringLiteral("crashed") : QLatin1String(ended));
     QTest::newRow("dialog not deleted after exec()")
             << userPlugin("leakingdialogblock")
             << "FAIL editing: editParam(\"\"), editParam(\"Level\"): its QDialog outlived "
@@ -215,6 +225,10 @@ void ConformTest::warnings()
     // A warn alone passes, but for --strict; nothing else is found.
     QFETCH(QString, file);
     QFETCH(QString, warning);
+#ifdef FBD_SANITIZED
+    if (warning.startsWith(QLatin1String("warn memory")))
+        QSKIP("LeakSanitizer fails the child as it ends, and counts the heap its own way");
+#endif
     const FbdviewRun run = runFbdview({QStringLiteral("conform"), file});
     QCOMPARE(run.exitCode, 0);
     QStringList warnings;
@@ -323,9 +337,13 @@ void ConformTest::leftOpenDialog()
     QVERIFY2(run.out.contains("FAIL editing: editParam(\"\"), editParam(\"Level\"): no modal "
                               "dialog showed while it ran"),
              run.out.constData());
-    QVERIFY2(run.out.contains("FAIL deleting the QDialog that editParam(\"\") left: "
-                              "crashed (segmentation fault)"),
-             run.out.constData());
+#ifdef FBD_SANITIZED
+    const QByteArray ended = "called exit(1)";
+#else
+    const QByteArray ended = "crashed (segmentation fault)";
+#endif
+    const QByteArray named = "FAIL deleting the QDialog that editParam(\"\") left: " + ended;
+    QVERIFY2(run.out.contains(named), run.out.constData());
     QVERIFY2(!run.out.contains("FAIL exit:"), run.out.constData());
 }
 
