@@ -26,7 +26,8 @@
 #include <malloc.h>
 
 namespace {
-constexpr int kPollMs = 10;
+// Often enough that a step which opens many editors waits little for each.
+constexpr int kPollMs = 2;
 // How long a grabbed editor may take to close after it was asked to.
 constexpr int kCloseTimeoutMs = 5000;
 // What the memory of a deleted block is filled with, to see later writes to it.
