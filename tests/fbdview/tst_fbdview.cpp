@@ -32,6 +32,8 @@ private Q_SLOTS:
     void check();
     void batch_data();
     void batch();
+    void silentChange_data();
+    void silentChange();
     void batchFile();
     void batchStreams();
     void batchJobs();
@@ -292,6 +294,67 @@ void FbdviewTest::batch()
     QCOMPARE(run.exitCode, result[QStringLiteral("valid")].toBool() ? 0 : 1);
     QCOMPARE(run.outLines().size(), 1);
     QCOMPARE(run.json(), result);
+}
+
+void FbdviewTest::silentChange_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("answer");
+
+    // The block stores 100 for 500 and says nothing: the answer names the change.
+    const QString changed
+            = QStringLiteral(R"("changed":[{"parameter":"Gain","stored":100,"value":500}],)");
+    QTest::newRow("--set") << QStringList{QStringLiteral("--format"),
+                                          QStringLiteral("json"),
+                                          QStringLiteral("--set"),
+                                          QStringLiteral("Gain=500")}
+                           << QByteArray() << 1
+                           << QStringList{QLatin1Char('{') + changed
+                                          + QStringLiteral(R"("check":"","errors":[],)"
+                                                           R"("parameters":{"Gain":100,"Level":0},)"
+                                                           R"("valid":false})")};
+    QTest::newRow("--set, as text")
+            << QStringList{QStringLiteral("--set"), QStringLiteral("Gain=500")} << QByteArray()
+            << 1
+            << QStringList{QStringLiteral("parameter Gain = 100"),
+                           QStringLiteral("parameter Level = 0"),
+                           QStringLiteral("changed Gain = 500: stored 100 without a message"),
+                           QStringLiteral("check passed"),
+                           QStringLiteral("invalid")};
+    QTest::newRow("--set, stored as written")
+            << QStringList{QStringLiteral("--format"),
+                           QStringLiteral("json"),
+                           QStringLiteral("--set"),
+                           QStringLiteral("Gain=100")}
+            << QByteArray() << 0
+            << QStringList{QStringLiteral(
+                       R"({"check":"","errors":[],"parameters":{"Gain":100,"Level":0},"valid":true})")};
+    QTest::newRow("--batch")
+            << QStringList{QStringLiteral("--batch"), QStringLiteral("-")}
+            << QByteArray("{\"Gain\":500}\n{\"Gain\":100}\n{\"Level\":3,\"Gain\":500}\n") << 1
+            << QStringList{QLatin1Char('{') + changed
+                                   + QStringLiteral(R"("check":"","errors":[],"line":1,"valid":false})"),
+                           QStringLiteral(R"({"check":"","errors":[],"line":2,"valid":true})"),
+                           QLatin1Char('{') + changed
+                                   + QStringLiteral(R"("check":"","errors":[],"line":3,"valid":false})")};
+}
+
+void FbdviewTest::silentChange()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, answer);
+
+    const FbdviewRun run = runFbdview(QStringList{QStringLiteral("check"),
+                                                  QStringLiteral("--plugin"),
+                                                  brokenPlugin("clampingblock")}
+                                              + arguments,
+                                      input);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.outLines(), answer);
 }
 
 void FbdviewTest::batchFile()
@@ -691,7 +754,8 @@ void FbdviewTest::pluginFolders()
     for (const QString &line : lines)
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
-             (QStringList{QStringLiteral("CrashingBlock\tsample\tSample"),
+             (QStringList{QStringLiteral("ClampingBlock\tsample\tSample"),
+                              QStringLiteral("CrashingBlock\tsample\tSample"),
                           QStringLiteral("CrashingDestructorBlock\tsample\tSample"),
                           QStringLiteral("CrashingEditorBlock\tsample\tSample"),
                           QStringLiteral("ForeignPortBlock\tsample\tSample"),
@@ -724,7 +788,7 @@ void FbdviewTest::pluginFolders()
         QVERIFY2(errors.contains(QStringLiteral("fbdview: skipped ") + line), qPrintable(errors));
     // Several files declare one type key; each command says so once.
     QVERIFY2(errors.contains(QStringLiteral("warning: the type key \"sample\" is declared by ")
-                             + brokenPlugin("crashingblock") + QStringLiteral(", ")),
+                             + brokenPlugin("clampingblock") + QStringLiteral(", ")),
              qPrintable(errors));
 
     run = runFbdview({QStringLiteral("describe")}, QByteArray(), environment);

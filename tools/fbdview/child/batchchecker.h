@@ -1,16 +1,22 @@
 #pragma once
 
+#include "blockanswer.h"
+
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QMetaProperty>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
+
+class CBlock;
 struct LoadedPlugin;
 
 // Checks JSON Lines objects of parameter values, each on a new block, and writes each answer
 // as one line of JSON, as fast as the block lets it: every parameter name is resolved to its
-// property once, and the answers are written directly, byte for byte what serialising them
-// as JSON objects would give.
+// property once, and the answers are written directly (AnswerWriter).
 class BatchChecker
 {
 public:
@@ -23,11 +29,21 @@ public:
     void refuse(qint64 line, const QString &error, QByteArray *out);
 
 private:
+    // The line as one JSON object, with its keys in the order written; false with the reason.
+    static bool parse(const QByteArray &bytes,
+                      QJsonObject *object,
+                      QStringList *order,
+                      QString *error);
+    // The writes of the object into m_answer, in the line's order; false with the reason.
+    bool addWrites(const QJsonObject &object, const QStringList &order, QString *error);
+    bool addWrite(const QString &key, const QJsonValue &value, QString *error);
     bool find(const QString &name, QMetaProperty *property, QString *error) const;
-    // A text as a JSON string; the few texts that come again and again are escaped once.
-    const QByteArray &escaped(const QString &text);
+    // A new block with m_answer's writes written and checked; null when none was made.
+    std::unique_ptr<CBlock> runBlock();
 
     const LoadedPlugin &m_plugin;
     QHash<QString, QMetaProperty> m_parameters;
-    QHash<QString, QByteArray> m_escaped;
+    // Kept from line to line, so that its arrays keep their room.
+    BlockAnswer m_answer;
+    AnswerWriter m_writer;
 };

@@ -1,21 +1,24 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QStringList>
 
 #include <memory>
 
 class CBlock;
-class ParameterWriter;
+struct BlockAnswer;
 struct LoadedPlugin;
 
-// A new block with the NAME=VALUE assignments written into it, reported through writer; null
-// after a usage error, which has been told already, also as JSON when json is set.
+// A new block with the NAME=VALUE assignments written into it, what it said recorded in
+// answer, which must outlive it; null after a usage error, which has been told already,
+// also as JSON when json is set.
 std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
                                         const QStringList &assignments,
-                                        std::unique_ptr<ParameterWriter> *writer,
+                                        BlockAnswer *answer,
                                         bool json = false);
-// The parameters, the messages and the check of a configured block, as check prints them.
-QJsonObject blockReport(CBlock *block, const ParameterWriter &writer);
-// 0 when the report says the block is valid, else 1.
-int reportExitCode(const QJsonObject &report);
+// Completes the answer with the block's check and every parameter's value, as check and
+// edit print it.
+void finishAnswer(CBlock *block, BlockAnswer *answer);
+// The answer as one line of JSON.
+QByteArray answerJson(const BlockAnswer &answer);
+// 0 when the answer says the block is valid, else 1.
+int answerExitCode(const BlockAnswer &answer);

@@ -1,3 +1,4 @@
+#include "blockanswer.h"
 #include "blockloader.h"
 #include "blockreport.h"
 #include "childchannel.h"
@@ -14,15 +15,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-QJsonObject blockReport(CBlock *block, const ParameterWriter &writer)
+void finishAnswer(CBlock *block, BlockAnswer *answer)
 {
     ChildChannel::beginStep(QStringLiteral("checkParams"));
-    const QString check = block->checkParams();
+    answer->check = block->checkParams();
     ChildChannel::beginStep(QStringLiteral("a property read"));
-    return QJsonObject{{QStringLiteral("parameters"), writer.values()},
-                       {QStringLiteral("errors"), writer.errors()},
-                       {QStringLiteral("check"), check},
-                       {QStringLiteral("valid"), !writer.refused() && check.isEmpty()}};
+    answer->parameters = ParameterWriter::values(block);
+    answer->hasParameters = true;
+}
+
+QByteArray answerJson(const BlockAnswer &answer)
+{
+    QByteArray bytes;
+    AnswerWriter().write(answer, &bytes);
+    return bytes;
+}
+
+int answerExitCode(const BlockAnswer &answer)
+{
+    return answer.valid() ? ExitOk : ExitFindings;
 }
 
 namespace {
@@ -41,6 +52,12 @@ void printTextReport(const QJsonObject &report)
                                                      jsonText(error[QLatin1String("value")]));
         printLine(write + QStringLiteral(": ") + error[QLatin1String("message")].toString());
     }
+    const auto changeList = report[QLatin1String("changed")].toArray();
+    for (const QJsonValue &change : changeList)
+        printLine(QStringLiteral("changed %1 = %2: stored %3 without a message")
+                          .arg(change[QLatin1String("parameter")].toString(),
+                               jsonText(change[QLatin1String("value")]),
+                               jsonText(change[QLatin1String("stored")])));
     const QString check = report[QLatin1String("check")].toString();
     printLine(check.isEmpty() ? QStringLiteral("check passed") : QStringLiteral("check: ") + check);
     printLine(report[QLatin1String("valid")].toBool() ? QStringLiteral("valid")
@@ -49,38 +66,37 @@ void printTextReport(const QJsonObject &report)
 
 int checkBlock(const LoadedPlugin &plugin, const QStringList &assignments, const QString &format)
 {
-    std::unique_ptr<ParameterWriter> writer;
+    BlockAnswer answer;
     const bool json = format == QLatin1String("json");
-    std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &writer, json);
+    std::unique_ptr<CBlock> block = configuredBlock(plugin, assignments, &answer, json);
     if (!block)
         return ExitUsage;
-    const QJsonObject result = blockReport(block.get(), *writer);
+    finishAnswer(block.get(), &answer);
     ChildChannel::beginStep(QStringLiteral("the destructor"));
     block.reset();
+    const QByteArray bytes = answerJson(answer);
     if (json)
-        printJson(result);
+        printBytes(bytes + '\n');
     else
-        printTextReport(result);
-    return reportExitCode(result);
+        printTextReport(QJsonDocument::fromJson(bytes).object());
+    return answerExitCode(answer);
 }
 } // namespace
 
-int reportExitCode(const QJsonObject &report)
-{
-    return report[QLatin1String("valid")].toBool() ? ExitOk : ExitFindings;
-}
-
 std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
                                         const QStringList &assignments,
-                                        std::unique_ptr<ParameterWriter> *writer,
+                                        BlockAnswer *answer,
                                         bool json)
 {
     QVector<Assignment> parsed;
     QString error;
     if (!ParameterWriter::parseAssignments(
                 plugin.root->metaObject(), assignments, &parsed, &error)) {
-        if (json)
-            printJson({{QStringLiteral("valid"), false}, {QStringLiteral("error"), error}});
+        if (json) {
+            QByteArray bytes;
+            AnswerWriter().refuse(0, error, &bytes);
+            printBytes(bytes + '\n');
+        }
         printError(error);
         return nullptr;
     }
@@ -89,8 +105,9 @@ std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
     if (!block)
         return nullptr;
     ChildChannel::beginStep(QStringLiteral("a property write"));
-    *writer = std::make_unique<ParameterWriter>(block.get());
-    (*writer)->writeAll(parsed);
+    answer->writes.append(parsed.constData(), parsed.size());
+    recordMessages(block.get(), answer);
+    writeParameters(block.get(), answer);
     return block;
 }
 

@@ -1,3 +1,4 @@
+#include "blockanswer.h"
 #include "blockloader.h"
 #include "blockreport.h"
 #include "childchannel.h"
@@ -27,15 +28,15 @@ int editInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, Ch
         printError(problem);
         return ExitUsage;
     }
-    std::unique_ptr<ParameterWriter> writer;
+    BlockAnswer answer;
     const std::unique_ptr<CBlock> block
-            = configuredBlock(plugin, parser.values(QStringLiteral("set")), &writer);
+            = configuredBlock(plugin, parser.values(QStringLiteral("set")), &answer);
     if (!block)
         return ExitUsage;
     // The editor waits for its user, who has no deadline.
     channel->beginUntimed(QStringLiteral("editParam"));
     block->editParam(parameter);
-    const QJsonObject result = blockReport(block.get(), *writer);
-    printJson(result);
-    return reportExitCode(result);
+    finishAnswer(block.get(), &answer);
+    printBytes(answerJson(answer) + '\n');
+    return answerExitCode(answer);
 }

@@ -252,15 +252,6 @@ BlockMessages::~BlockMessages()
     QObject::disconnect(m_connection);
 }
 
-ParameterWriter::ParameterWriter(CBlock *block)
-    : m_block(block)
-    , m_messages(block, [this](const QString &message) {
-        m_errors.append(QJsonObject{{QStringLiteral("parameter"), m_parameter},
-                                    {QStringLiteral("value"), m_value},
-                                    {QStringLiteral("message"), message}});
-    })
-{}
-
 QVector<QMetaProperty> ParameterWriter::parameters(const QMetaObject *metaObject)
 {
     QVector<QMetaProperty> result;
@@ -372,32 +363,11 @@ bool ParameterWriter::parseAssignments(const QMetaObject *metaObject,
     return true;
 }
 
-void ParameterWriter::write(const Assignment &assignment)
-{
-    const char *name = assignment.property.name();
-    m_parameter = QString::fromUtf8(name);
-    m_value = jsonValue(assignment.value);
-    if (!m_block->setProperty(name, assignment.value)) {
-        m_errors.append(QJsonObject{
-                {QStringLiteral("parameter"), m_parameter},
-                {QStringLiteral("value"), m_value},
-                {QStringLiteral("message"), QStringLiteral("the block did not take the value")}});
-    }
-    m_parameter = QJsonValue::Null;
-    m_value = QJsonValue::Null;
-}
-
-void ParameterWriter::writeAll(const QVector<Assignment> &assignments)
-{
-    for (const Assignment &assignment : assignments)
-        write(assignment);
-}
-
-QJsonObject ParameterWriter::values() const
+QJsonObject ParameterWriter::values(CBlock *block)
 {
     QJsonObject result;
-    const auto propertyList = parameters(m_block->metaObject());
+    const auto propertyList = parameters(block->metaObject());
     for (const QMetaProperty &property : propertyList)
-        result.insert(QString::fromUtf8(property.name()), jsonValue(property.read(m_block)));
+        result.insert(QString::fromUtf8(property.name()), jsonValue(property.read(block)));
     return result;
 }

@@ -42,18 +42,14 @@ struct Assignment
     QVariant value;
 };
 
-// Writes a block's parameters by name as a host does, and records every message that the
-// block sends through signalErrorDisplay with the write that caused it.
+// Finds a block's parameters by name and converts the values to write into them
+// (blockanswer.h writes them).
 //
 // Values are converted strictly: a number that does not fit the parameter's type, or a
 // value of another kind, is an error, never wrapped or cut to fit.
 class ParameterWriter
 {
 public:
-    explicit ParameterWriter(CBlock *block);
-    ParameterWriter(const ParameterWriter &) = delete;
-    ParameterWriter &operator=(const ParameterWriter &) = delete;
-
     // The parameters of a block class: its user properties beyond those of CBlock, in the
     // order the class declares them.
     static QVector<QMetaProperty> parameters(const QMetaObject *metaObject);
@@ -76,21 +72,6 @@ public:
                                  QVector<Assignment> *assignments,
                                  QString *error);
 
-    // Writes the value by name, so that it passes through the block's setter.
-    void write(const Assignment &assignment);
-    void writeAll(const QVector<Assignment> &assignments);
-
-    // The messages so far, as [{"parameter","value","message"}].
-    QJsonArray errors() const { return m_errors; }
-    bool refused() const { return !m_errors.isEmpty(); }
     // Every parameter's current value, by name.
-    QJsonObject values() const;
-
-private:
-    CBlock *m_block;
-    QJsonArray m_errors;
-    QJsonValue m_parameter = QJsonValue::Null;
-    QJsonValue m_value = QJsonValue::Null;
-    // Last, so that it goes first.
-    BlockMessages m_messages;
+    static QJsonObject values(CBlock *block);
 };

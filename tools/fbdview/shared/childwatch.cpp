@@ -7,6 +7,8 @@ QString pluginCallName(int call)
         return QStringLiteral("newInstance");
     case WriteCall:
         return QStringLiteral("a property write");
+    case ReadCall:
+        return QStringLiteral("a property read");
     case CheckParamsCall:
         return QStringLiteral("checkParams");
     case DestructorCall:

@@ -21,6 +21,7 @@ enum PluginCall {
     NoCall,
     NewInstanceCall,
     WriteCall,
+    ReadCall,
     CheckParamsCall,
     DestructorCall,
 };

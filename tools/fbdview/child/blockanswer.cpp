@@ -1,0 +1,162 @@
+#include "blockanswer.h"
+
+#include "watchmarks.h"
+#include "quoting.h"
+#include "refusalprobe.h"
+
+#include <cblock.h>
+
+#include <QJsonDocument>
+
+namespace {
+// Past this many distinct texts the cache of escaped ones starts again.
+constexpr int kEscapedCacheSize = 256;
+
+const QString &untakenText()
+{
+    static const QString text = QStringLiteral("the block did not take the value");
+    return text;
+}
+
+// A value as JSON; whole numbers, which most values are, without a detour through a document.
+QByteArray valueText(const QVariant &value)
+{
+    if (value.userType() == QMetaType::Int)
+        return QByteArray::number(value.toInt());
+    return jsonText(jsonValue(value)).toUtf8();
+}
+
+bool sameStored(const QMetaProperty &property, const QVariant &written, const QVariant &stored)
+{
+    // An enumeration reads back as its own type, written as an int.
+    if (property.isEnumType())
+        return stored.toLongLong() == written.toLongLong();
+    return sameValue(property.userType(), written, stored);
+}
+} // namespace
+
+void recordMessages(CBlock *block, BlockAnswer *answer)
+{
+    QObject::connect(block, &CBlock::signalErrorDisplay, block, [answer](const QString &message) {
+        answer->messages.append({answer->current, message});
+    });
+}
+
+void writeParameters(CBlock *block, BlockAnswer *answer)
+{
+    for (int i = 0; i < answer->writes.size(); ++i) {
+        const Assignment &write = answer->writes[i];
+        const int messagesBefore = answer->messages.size();
+        answer->current = i;
+        watchCall(WriteCall);
+        const bool taken = write.property.write(block, write.value);
+        answer->current = -1;
+        if (!taken) {
+            answer->messages.append({i, untakenText()});
+            continue;
+        }
+        // A message says what became of the value; without one, it must be the value written.
+        if (answer->messages.size() != messagesBefore)
+            continue;
+        watchCall(ReadCall);
+        QVariant stored = write.property.read(block);
+        if (!sameStored(write.property, write.value, stored))
+            answer->changes.append({i, std::move(stored)});
+    }
+}
+
+const QByteArray &AnswerWriter::escaped(const QString &text)
+{
+    auto found = m_escaped.constFind(text);
+    if (found != m_escaped.constEnd())
+        return *found;
+    if (m_escaped.size() >= kEscapedCacheSize)
+        m_escaped.clear();
+    return *m_escaped.insert(text, quoted(text).toUtf8());
+}
+
+void AnswerWriter::refuse(qint64 line, const QString &error, QByteArray *out)
+{
+    out->append("{\"error\":");
+    out->append(escaped(error));
+    if (line > 0) {
+        out->append(",\"line\":");
+        out->append(QByteArray::number(line));
+    }
+    out->append(",\"valid\":false}");
+}
+
+void AnswerWriter::write(const BlockAnswer &answer, QByteArray *out)
+{
+    // The members in the order a JSON object writes them: by name.
+    out->append('{');
+    if (!answer.changes.isEmpty()) {
+        writeChanges(answer, out);
+        out->append(',');
+    }
+    out->append("\"check\":");
+    out->append(escaped(answer.check));
+    writeErrors(answer, out);
+    if (answer.line > 0) {
+        out->append(",\"line\":");
+        out->append(QByteArray::number(answer.line));
+    }
+    if (answer.hasParameters) {
+        out->append(",\"parameters\":");
+        out->append(QJsonDocument(answer.parameters).toJson(QJsonDocument::Compact));
+    }
+    out->append(answer.valid() ? ",\"valid\":true}" : ",\"valid\":false}");
+}
+
+void AnswerWriter::writeErrors(const BlockAnswer &answer, QByteArray *out)
+{
+    out->append(",\"errors\":[");
+    bool first = true;
+    auto add = [&](const BlockAnswer::Message &message) {
+        if (!first)
+            out->append(',');
+        first = false;
+        out->append("{\"message\":");
+        out->append(escaped(message.text));
+        if (message.write < 0) {
+            out->append(",\"parameter\":null,\"value\":null}");
+            return;
+        }
+        const Assignment &write = answer.writes[message.write];
+        out->append(",\"parameter\":");
+        out->append(escaped(QString::fromUtf8(write.property.name())));
+        out->append(",\"value\":");
+        out->append(valueText(write.value));
+        out->append('}');
+    };
+    // Those of the writes first, as they came; then those outside any write.
+    for (const BlockAnswer::Message &message : answer.messages) {
+        if (message.write >= 0)
+            add(message);
+    }
+    for (const BlockAnswer::Message &message : answer.messages) {
+        if (message.write < 0)
+            add(message);
+    }
+    out->append(']');
+}
+
+void AnswerWriter::writeChanges(const BlockAnswer &answer, QByteArray *out)
+{
+    out->append("\"changed\":[");
+    bool first = true;
+    for (const BlockAnswer::Change &change : answer.changes) {
+        if (!first)
+            out->append(',');
+        first = false;
+        const Assignment &write = answer.writes[change.write];
+        out->append("{\"parameter\":");
+        out->append(escaped(QString::fromUtf8(write.property.name())));
+        out->append(",\"stored\":");
+        out->append(valueText(change.stored));
+        out->append(",\"value\":");
+        out->append(valueText(write.value));
+        out->append('}');
+    }
+    out->append(']');
+}
