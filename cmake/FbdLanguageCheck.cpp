@@ -9,10 +9,14 @@
 //                    <ts file>... -- <source file or folder>...
 // is the block's catalogue test: lupdate reads the texts of the code into the scratch file,
 // never into the author's, and each .ts file must hold every one of them, finished (but in
-// the source language, where the text shows as written), and no other.
+// the source language, where the text shows as written), and no other. A finished
+// translation keeps its source's placeholders (%1 to %99, %n); in a language written without
+// Chinese characters it holds none; and the catalogue of the source language translates
+// nothing, since a host shows the source texts in it as written.
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -25,9 +29,59 @@ namespace {
 struct Message
 {
     QString key;
+    QString source;
+    // The translation, or each of its plural forms.
+    QStringList forms;
     bool finished;
     bool obsolete;
 };
+
+// The placeholders of a text that QString::arg and tr()'s count fill in, each once.
+QStringList placeholders(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("%L?([1-9][0-9]?|n)"));
+    QStringList found;
+    auto matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QString name = QLatin1Char('%') + matches.next().captured(1);
+        if (!found.contains(name))
+            found.append(name);
+    }
+    found.sort();
+    return found;
+}
+
+bool hasChineseCharacters(const QString &text)
+{
+    const auto codePoints = text.toUcs4();
+    for (const uint c : codePoints) {
+        if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
+            || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F))
+            return true;
+    }
+    return false;
+}
+
+// Chinese, Japanese and Korean are written with Chinese characters.
+bool writtenWithChineseCharacters(const QLocale &locale)
+{
+    switch (locale.script()) {
+    case QLocale::SimplifiedHanScript:
+    case QLocale::TraditionalHanScript:
+    case QLocale::HanScript:
+    case QLocale::HanWithBopomofoScript:
+    case QLocale::JapaneseScript:
+    case QLocale::KoreanScript:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString listed(const QStringList &names)
+{
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(" "));
+}
 
 // The messages of a .ts file, each keyed by context and source text; false if it cannot be read.
 bool readMessages(const QString &path, QVector<Message> *messages, QString *error)
@@ -53,10 +107,20 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *erro
             const QString type = xml.attributes().value(QLatin1String("type")).toString();
             const bool numerus = xml.attributes().value(QLatin1String("numerus")).toString()
                                  == QLatin1String("yes");
-            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             Message message;
+            if (numerus) {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == QLatin1String("numerusform"))
+                        message.forms.append(xml.readElementText());
+                    else
+                        xml.skipCurrentElement();
+                }
+            } else {
+                message.forms.append(xml.readElementText());
+            }
             message.key = context + QLatin1String(" \"") + source + QLatin1Char('"');
-            message.finished = type.isEmpty() && (numerus || !text.isEmpty());
+            message.source = source;
+            message.finished = type.isEmpty() && (numerus || !message.forms.first().isEmpty());
             message.obsolete
                     = type == QLatin1String("obsolete") || type == QLatin1String("vanished");
             messages->append(message);
@@ -67,6 +131,37 @@ bool readMessages(const QString &path, QVector<Message> *messages, QString *erro
         return false;
     }
     return true;
+}
+
+// What is wrong with a finished translation in a catalogue of the language, if anything.
+QString translationFault(const Message &message, const QLocale &language, bool ofSource)
+{
+    for (const QString &form : message.forms) {
+        if (ofSource && !form.isEmpty() && form != message.source)
+            return QStringLiteral(
+                           "is translated as \"%1\", but %2 is the block's declared source "
+                           "language, whose texts show as written; if the texts in the code "
+                           "are in another language, declare it (SOURCE_LANGUAGE of "
+                           "fbd_add_block, FBD_SOURCE_LANGUAGE with qmake)")
+                    .arg(form, QLocale::languageToString(language.language()));
+        if (ofSource)
+            continue;
+        const QStringList expected = placeholders(message.source);
+        const QStringList found = placeholders(form);
+        if (found != expected)
+            return QStringLiteral("is translated as \"%1\", with the placeholders %2 where the "
+                                  "source has %3, so arg() and the count fill in the wrong "
+                                  "places; keep each placeholder of the source")
+                    .arg(form, listed(found), listed(expected));
+        if (!writtenWithChineseCharacters(language) && hasChineseCharacters(form))
+            return QStringLiteral("is translated as \"%1\"%2, with Chinese characters, which "
+                                  "%3 is written without; translate it")
+                    .arg(form,
+                         form == message.source ? QStringLiteral(", the source text itself")
+                                                : QString(),
+                         QLocale::languageToString(language.language()));
+    }
+    return QString();
 }
 
 void say(const QString &text)
@@ -143,6 +238,13 @@ int checkCatalogues(const QStringList &arguments)
                 say(QStringLiteral("FAIL %1: leaves %2 unfinished, so users of %3 see the "
                                    "source text%4")
                             .arg(catalogue, message.key, languageName, fix));
+                ++faults;
+            }
+            if (!message.finished)
+                continue;
+            const QString fault = translationFault(message, QLocale(languageName), ofSource);
+            if (!fault.isEmpty()) {
+                say(QStringLiteral("FAIL %1: %2 %3").arg(catalogue, message.key, fault));
                 ++faults;
             }
         }

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QPluginLoader>
@@ -115,6 +116,13 @@ void KitTest::conformTest_data()
     QTest::newRow("the same warning, RELAXED") << "kit_relaxed" << QString();
     // Its source language is English: an English catalogue need not repeat the texts.
     QTest::newRow("English source texts") << "kit_english" << QString();
+    QTest::newRow("display name the property name, in English source texts")
+            << "kit_englishname" << QString();
+    QTest::newRow("a text shown past tr()")
+            << "kit_hardcoded"
+            << "FAIL catalogue kit_hardcoded_en.qm: the block shows \"级别\" "
+               "(paramShowName(\"Level\")) in en, which is written without Chinese characters, "
+               "so the text was not translated: pass it through tr() where it is shown";
     QTest::newRow("double stored as another")
             << "kit_rounding"
             << "FAIL refusals Ratio: changed without telling: writing 0.33333333333333331 stored "
@@ -209,6 +217,21 @@ void KitTest::catalogueTest_data()
                "the target kit_untranslated_lupdate";
     // Unfinished is as it should be in the source language.
     QTest::newRow("the source language") << "kit_english" << QString();
+    QTest::newRow("a placeholder dropped")
+            << "kit_placeholders"
+            << "FAIL " KIT_SOURCE_DIR "/kit_placeholders_en.ts: KitPlaceholders "
+               "\"级别%1不在0到100之间\" is translated as \"The level is not within 0 to 100\", "
+               "with the placeholders none where the source has %1";
+    QTest::newRow("the Chinese source as the English translation")
+            << "kit_samesource"
+            << "FAIL " KIT_SOURCE_DIR "/kit_samesource_en.ts: KitBlock \"级别\" is translated "
+               "as \"级别\", the source text itself, with Chinese characters, which English is "
+               "written without";
+    QTest::newRow("translations in the source language")
+            << "kit_undeclared"
+            << "FAIL " KIT_SOURCE_DIR "/kit_undeclared_zh.ts: KitUndeclared \"Level\" is "
+               "translated as \"级别\", but Chinese is the block's declared source language";
+    QTest::newRow("every placeholder kept, every text translated") << "kit_hardcoded" << QString();
 }
 
 void KitTest::catalogueTest()
@@ -216,8 +239,10 @@ void KitTest::catalogueTest()
     QFETCH(QString, block);
     QFETCH(QString, failure);
 
-    const QString source = QStringLiteral(KIT_SOURCE_DIR "/%1_en.ts").arg(block);
-    QFile ts(source);
+    const QDir sources(QStringLiteral(KIT_SOURCE_DIR));
+    const QStringList catalogues = sources.entryList({block + QStringLiteral("_*.ts")});
+    QCOMPARE(catalogues.size(), 1);
+    QFile ts(sources.filePath(catalogues.first()));
     QVERIFY(ts.open(QIODevice::ReadOnly));
     const QByteArray before = ts.readAll();
     ts.close();

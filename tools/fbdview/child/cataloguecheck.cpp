@@ -136,6 +136,72 @@ void showTexts(CBlock *root, bool canCreate)
     }
 }
 
+QVector<ShownText> shownTexts(CBlock *root, bool canCreate)
+{
+    auto newOne = [&] { return canCreate ? newBlock(root) : std::unique_ptr<CBlock>(); };
+    std::unique_ptr<CBlock> block = newOne();
+    CBlock *shown = block ? block.get() : root;
+    QVector<ShownText> texts{
+            {QStringLiteral("blockShowName()"), shown->blockShowName()},
+            {QStringLiteral("_ShowName"), shown->property("_ShowName").toString()},
+            {QStringLiteral("checkParams()"), shown->checkParams()}};
+    const auto ports = [&](const QVector<CPort> &list, const QString &direction) {
+        for (const CPort &port : list)
+            texts.append({QStringLiteral("the %1 %2").arg(direction, port.name()), port.showName()});
+    };
+    ports(shown->inPorts(), QStringLiteral("input"));
+    ports(shown->outPorts(), QStringLiteral("output"));
+    QStringList editors{QString()};
+    const QVector<QMetaProperty> parameters = ParameterWriter::parameters(shown->metaObject());
+    for (const QMetaProperty &property : parameters) {
+        const QString name = QString::fromUtf8(property.name());
+        texts.append({QStringLiteral("paramShowName(%1)").arg(quoted(name)),
+                      shown->paramShowName(name)});
+        editors.append(name);
+    }
+    if (!block || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return texts;
+    EditorGrabber grabber;
+    for (const QString &parameter : qAsConst(editors)) {
+        block = newOne();
+        if (!block)
+            continue;
+        grabber.grab(block.get(), parameter);
+        const QStringList editorTexts = grabber.lastRun().texts;
+        for (const QString &text : editorTexts)
+            texts.append({QStringLiteral("the editor of editParam(%1)").arg(quoted(parameter)),
+                          text});
+    }
+    return texts;
+}
+
+bool writtenWithChineseCharacters(const QString &language)
+{
+    switch (QLocale(language).script()) {
+    case QLocale::SimplifiedHanScript:
+    case QLocale::TraditionalHanScript:
+    case QLocale::HanScript:
+    case QLocale::HanWithBopomofoScript:
+    case QLocale::JapaneseScript:
+    case QLocale::KoreanScript:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasChineseCharacters(const QString &text)
+{
+    const auto codePoints = text.toUcs4();
+    for (const uint c : codePoints) {
+        // The unified ideographs, their extensions and the compatibility ideographs.
+        if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
+            || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3134F))
+            return true;
+    }
+    return false;
+}
+
 QVector<CatalogueFile> findCatalogues(const QString &pluginFile, FindingList *misnamed)
 {
     const QString name = blockName(pluginFile);

@@ -42,6 +42,20 @@ private:
 // an installed TextRecorder sees the texts they show.
 void showTexts(CBlock *root, bool canCreate);
 
+// A text that a block showed, and where.
+struct ShownText
+{
+    QString where;
+    QString text;
+};
+
+// What a new block of the root's class (else the root) shows in the language installed now:
+// its names, its ports' and parameters' display names, its check, and what its editors show.
+QVector<ShownText> shownTexts(CBlock *root, bool canCreate);
+// Whether the language is written with Chinese characters: Chinese, Japanese, Korean.
+bool writtenWithChineseCharacters(const QString &language);
+bool hasChineseCharacters(const QString &text);
+
 // A catalogue of a block plug-in, <name>_<language>.qm.
 struct CatalogueFile
 {

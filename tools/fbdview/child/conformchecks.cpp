@@ -1,6 +1,7 @@
 #include "conformchecks.h"
 
 #include "cataloguecheck.h"
+#include "catalogues.h"
 #include "childchannel.h"
 #include "conformchecksgroups.h"
 #include "conformsteps.h"
@@ -59,7 +60,9 @@ constexpr ConformCheck kChecks[] = {
         {"parameters",
          false,
          [](CheckContext &c) {
-             checkParameters(TestBlock(c.root, c.canCreate).get(), c.findings);
+             checkParameters(TestBlock(c.root, c.canCreate).get(),
+                             Catalogues::sourceLanguage(c.file),
+                             c.findings);
          }},
         {"editor kinds",
          false,
@@ -115,7 +118,13 @@ constexpr ConformCheck kChecks[] = {
          false,
          [](CheckContext &c) {
              showTexts(c.root, c.canCreate);
-             checkCatalogues(c.file, c.texts.texts(), c.damaged, c.begin, c.findings);
+             checkCatalogues(c.root,
+                             c.canCreate,
+                             c.file,
+                             c.texts.texts(),
+                             c.damaged,
+                             c.begin,
+                             c.findings);
          }},
 };
 constexpr bool sameName(const char *a, const char *b)
@@ -207,12 +216,13 @@ void runCheck(const ConformCheck &check, CheckContext &context)
 }
 
 // Runs the checks of the table in order, from the step the run tells from.
+// A translator found in the plug-in's imports was told already.
 void runTable(CheckContext &context,
               const std::function<bool(const QString &)> &step,
-              FolderWatch &folder)
+              FolderWatch &folder,
+              bool translatorTold)
 {
     TranslatorWatch translators;
-    bool translatorTold = false;
     bool typeKeyTold = false;
     // Held only while the plug-in is loaded: the text may be its own. Asked for after the
     // first new block, in the step that made it.
@@ -273,6 +283,8 @@ void runChecks(const QString &file, const ConformChildArguments &arguments, Chil
     QPluginLoader loader(file);
     loader.setLoadHints({});
     step(QStringLiteral("loads"));
+    // Read before the load, which may fail or bring the child down.
+    const bool translatorTold = checkTranslatorImports(file, &findings);
     QElapsedTimer loadClock;
     loadClock.start();
     if (!loader.load()) {
@@ -316,7 +328,7 @@ void runChecks(const QString &file, const ConformChildArguments &arguments, Chil
                          damaged,
                          [channel](const QString &name) { channel->begin(name); },
                          recorder};
-    runTable(context, step, folder);
+    runTable(context, step, folder, translatorTold);
     QCoreApplication::removeTranslator(&recorder);
 
     step(QStringLiteral("unload"));

@@ -194,7 +194,9 @@ void checkCheck(CBlock *block, Findings *findings);
 void checkCheckValues(CBlock *root, Findings *findings);
 
 // The parameters: what each declares, and how writes behave (conformchecksparameters.cpp).
-void checkParameters(CBlock *block, Findings *findings);
+// A display name that is the property's own name is a warn, unless the block's texts are
+// written in English.
+void checkParameters(CBlock *block, const QString &sourceLanguage, Findings *findings);
 void checkEditorKinds(CBlock *block, Findings *findings);
 void checkIndependence(CBlock *root, Findings *findings);
 void checkRewrite(CBlock *block, Findings *findings);
@@ -220,8 +222,15 @@ void checkDeletion(CBlock *root, Findings *findings);
 // warn past the bounds.
 void checkMemory(CBlock *root, Findings *findings);
 
-// The texts, in the block's catalogues (conformcheckstexts.cpp).
-void checkCatalogues(const QString &file,
+// A FAIL "translators" when the plug-in's dynamic symbols import installTranslator or
+// QTranslator::load, read from the file without loading it; true when it failed so.
+bool checkTranslatorImports(const QString &file, Findings *findings);
+
+// The texts, in the block's catalogues, and what the block shows with each installed
+// (conformcheckstexts.cpp).
+void checkCatalogues(CBlock *root,
+                     bool canCreate,
+                     const QString &file,
                      const QVector<BlockText> &texts,
                      const DamagedCatalogues &damaged,
                      const std::function<void(const QString &)> &begin,

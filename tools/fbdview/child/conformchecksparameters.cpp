@@ -4,6 +4,7 @@
 #include "quoting.h"
 #include "refusalprobe.h"
 
+#include <QLocale>
 #include <QMetaProperty>
 
 #include <algorithm>
@@ -78,8 +79,10 @@ void checkIndependence(CBlock *root, Findings *findings)
                              .arg(listOf(tried)));
 }
 
-void checkParameters(CBlock *block, Findings *findings)
+void checkParameters(CBlock *block, const QString &sourceLanguage, Findings *findings)
 {
+    // In English texts a parameter's own name is a fair display name.
+    const bool englishSource = QLocale(sourceLanguage).language() == QLocale::English;
     const QMetaObject *metaObject = block->metaObject();
     const QVector<QMetaProperty> parameters = ParameterWriter::parameters(metaObject);
     if (parameters.isEmpty()) {
@@ -127,7 +130,7 @@ void checkParameters(CBlock *block, Findings *findings)
                                              quoted(label));
         if (!problems.isEmpty())
             findings->fail(check, listOf(problems));
-        else if (label == name)
+        else if (label == name && !englishSource)
             findings->warn(check, summary + QStringLiteral(", which is the property name itself"));
         else
             findings->ok(check, summary);

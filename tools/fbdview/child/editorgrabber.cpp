@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +34,27 @@ constexpr int kPollMs = 2;
 constexpr int kCloseTimeoutMs = 5000;
 // What the memory of a deleted block is filled with, to see later writes to it.
 constexpr unsigned char kFreed = 0xa5;
+
+// The texts a window shows that are not values being edited.
+QStringList shownTexts(QWidget *window)
+{
+    QStringList texts{window->windowTitle()};
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts.append(label->text());
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts.append(button->text());
+        else if (auto *group = qobject_cast<QGroupBox *>(widget))
+            texts.append(group->title());
+        else if (auto *choices = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < choices->count(); ++i)
+                texts.append(choices->itemText(i));
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
 
 bool usable(const QWidget *widget)
 {
@@ -266,8 +289,10 @@ void EditorGrabber::poll()
         return;
     const bool first = m_run.modalWindows == 0;
     ++m_run.modalWindows;
-    if (m_picture.isNull())
+    if (m_picture.isNull()) {
         m_picture = window->grab();
+        m_run.texts = shownTexts(window);
+    }
     m_window = window;
     m_clock.start();
     if (first)

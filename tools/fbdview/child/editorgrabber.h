@@ -51,6 +51,9 @@ public:
         // was written after that.
         bool blockDeleted = false;
         bool writtenAfterDelete = false;
+        // What the first window showed: its title, and the texts of its labels, buttons,
+        // group boxes and choice boxes.
+        QStringList texts;
     };
 
     EditorGrabber();
