@@ -23,6 +23,7 @@ private Q_SLOTS:
     void warnings();
     void exitInEveryStep();
     void leftOpenDialog();
+    void translatorImportsOfAFileThatCrashes();
     void writeOrder();
     void strayEditorKind();
     void severalFiles();
@@ -77,7 +78,11 @@ void ConformTest::conform_data()
     QTest::newRow("crash as a block goes")
             << brokenPlugin("crashingdestructorblock")
             << "FAIL ~CrashingDestructorBlock(): crashed (segmentation fault)";
-    QTest::newRow("translator of its own")
+    QTest::newRow("a catalogue of its own, loaded but not installed")
+            << brokenPlugin("translatorloadblock")
+            << "FAIL translators: the plug-in imports QTranslator::load, so it loads or installs "
+               "catalogues of its own";
+    QTest::newRow("translator of its own, installed through a function looked up")
             << brokenPlugin("translatorblock")
             << "FAIL translators: the block installed or removed a translator of its own in the "
                "step newInstance";
@@ -307,6 +312,29 @@ void ConformTest::conform()
     const bool last = failure.startsWith(QLatin1String("FAIL unload"))
                       || failure.contains(QLatin1String("told nothing"));
     QCOMPARE(passed.contains(QStringLiteral("ok unload")), loaded && !last);
+}
+
+void ConformTest::translatorImportsOfAFileThatCrashes()
+{
+    // The imports are read from the file, so they are told though the library never loads.
+    const FbdviewRun run = runFbdview({QStringLiteral("conform"),
+                                       QStringLiteral("--timeout"),
+                                       QStringLiteral("5"),
+                                       brokenPlugin("crashingtranslatorblock")});
+    QCOMPARE(run.exitCode, 1);
+    QStringList failures;
+    const auto lineList = run.outLines();
+    for (const QString &line : lineList) {
+        if (line.simplified().startsWith(QLatin1String("FAIL ")))
+            failures.append(line.simplified());
+    }
+    QCOMPARE(failures,
+             (QStringList{QStringLiteral("FAIL translators: the plug-in imports "
+                                         "QCoreApplication::installTranslator, so it loads or "
+                                         "installs catalogues of its own; a host installs the "
+                                         "catalogues of its language for every block, so leave "
+                                         "that to it and give fbd_add_block the .ts files"),
+                          QStringLiteral("FAIL loads: crashed (segmentation fault)")}));
 }
 
 void ConformTest::exitInEveryStep()

@@ -770,6 +770,7 @@ void FbdviewTest::pluginFolders()
                           QStringLiteral("SharedStateBlock\tsample\tSample"),
                           QStringLiteral("StrayEditorKindBlock\tsample\tSample"),
                           QStringLiteral("TranslatorBlock\tsample\tSample"),
+                          QStringLiteral("TranslatorLoadBlock\tsample\tSample"),
                           QStringLiteral("TwinPortBlock\tsample\tSample"),
                           QStringLiteral("UnnamedPortBlock\tsample\tSample"),
                           QStringLiteral("AlarmDelayPlugin\talarmdelay\tAlarm Delay")}));

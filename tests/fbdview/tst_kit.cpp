@@ -155,9 +155,9 @@ void KitTest::conformTest_data()
                "writes nothing back";
     QTest::newRow("a translator of its own")
             << "kit_translator"
-            << "FAIL translators: the block installed or removed a translator of its own in the "
-               "step newInstance; a host installs the catalogues of its language for every "
-               "block";
+            << "FAIL translators: the plug-in imports QCoreApplication::installTranslator, so it "
+               "loads or installs catalogues of its own; a host installs the catalogues of its "
+               "language for every block";
     QTest::newRow("type key of an installed block")
             << "kit_installed"
             << "FAIL type key: \"alarmdelay\" is also the type key of " SDK_PREFIX

@@ -3,6 +3,7 @@
 #include "blockplugin.h"
 #include "catalogues.h"
 #include "conformsteps.h"
+#include "discovery.h"
 #include "elfsymbols.h"
 #include "quoting.h"
 
@@ -87,9 +88,11 @@ void checkShownTexts(CBlock *root,
 
 bool checkTranslatorImports(const QString &file, Findings *findings)
 {
+    // Files that are no block plug-ins, or no ELF files, are the loader's to refuse.
+    if (Discovery::readRecord(file).identifier != QLatin1String(CBlock_iid))
+        return false;
     QByteArrayList symbols;
     QString error;
-    // A file that is no ELF shared object is the loader's to refuse.
     if (!ElfSymbols::importedFromFile(file, &symbols, &error))
         return false;
     QStringList found;
