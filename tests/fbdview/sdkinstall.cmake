@@ -104,6 +104,33 @@ elseif(STEP STREQUAL "qmake")
     if(NOT output MATCHES "ok   catalogue kit_english_en\\.qm: en is the block's source language")
         message(FATAL_ERROR "conform did not take the qmake kit_english for a block in English:\n${output}")
     endif()
+    # The feature's catalogue test, as fbd_add_block's: the example's catalogue holds every
+    # text of its code, finished.
+    run(make -s -C "${qmake_dir}" check)
+    if(NOT output MATCHES "ok [^\n]*pulse_counter_en\\.ts: each of the [0-9]+ texts of the code")
+        message(FATAL_ERROR "make check did not run the catalogue test:\n${output}")
+    endif()
+    # An author's first steps, on a copy of the example without its catalogue: make lupdate
+    # writes the .ts file before any build, and the test then finds its texts unfinished.
+    set(fresh "${WORK_DIR}/qmake-fresh")
+    file(REMOVE_RECURSE "${fresh}")
+    file(COPY "${EXAMPLE_SOURCE_DIR}/" DESTINATION "${fresh}/source" PATTERN "*.ts" EXCLUDE)
+    file(MAKE_DIRECTORY "${fresh}/build")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QMAKEFEATURES=${features}
+            "${QMAKE}" "${fresh}/source/pulse_counter.pro"
+        WORKING_DIRECTORY "${fresh}/build" RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "qmake of the example without its catalogue failed: ${result}\n${out}\n${err}")
+    endif()
+    run(make -s -C "${fresh}/build" lupdate)
+    if(NOT EXISTS "${fresh}/source/pulse_counter_en.ts")
+        message(FATAL_ERROR "make lupdate wrote no pulse_counter_en.ts:\n${output}")
+    endif()
+    execute_process(COMMAND make -s -C "${fresh}/build" check
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(result EQUAL 0 OR NOT out MATCHES "FAIL [^\n]*pulse_counter_en\\.ts: leaves PulseCounterBlock \"[^\"]+\" unfinished")
+        message(FATAL_ERROR "make check passed a catalogue of unfinished texts: ${result}\n${out}\n${err}")
+    endif()
     return()
 elseif(STEP)
     message(FATAL_ERROR "sdkinstall.cmake: no step ${STEP}")
