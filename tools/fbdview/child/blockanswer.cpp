@@ -1,6 +1,5 @@
 #include "blockanswer.h"
 
-#include "watchmarks.h"
 #include "quoting.h"
 #include "refusalprobe.h"
 
@@ -42,13 +41,13 @@ void recordMessages(CBlock *block, BlockAnswer *answer)
     });
 }
 
-void writeParameters(CBlock *block, BlockAnswer *answer)
+void writeParameters(CBlock *block, BlockAnswer *answer, void (*mark)(PluginCall))
 {
     for (int i = 0; i < answer->writes.size(); ++i) {
         const Assignment &write = answer->writes[i];
         const int messagesBefore = answer->messages.size();
         answer->current = i;
-        watchCall(WriteCall);
+        mark(WriteCall);
         const bool taken = write.property.write(block, write.value);
         answer->current = -1;
         if (!taken) {
@@ -58,7 +57,7 @@ void writeParameters(CBlock *block, BlockAnswer *answer)
         // A message says what became of the value; without one, it must be the value written.
         if (answer->messages.size() != messagesBefore)
             continue;
-        watchCall(ReadCall);
+        mark(ReadCall);
         QVariant stored = write.property.read(block);
         if (!sameStored(write.property, write.value, stored))
             answer->changes.append({i, std::move(stored)});

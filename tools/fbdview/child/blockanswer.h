@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameterwriter.h"
+#include "watchmarks.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -49,8 +50,9 @@ struct BlockAnswer
 void recordMessages(CBlock *block, BlockAnswer *answer);
 // Writes answer->writes in order through the block's setters, as a host does. A write that
 // the block does not take is a message; one taken without a message is read back and
-// compared in the parameter's type, and a value stored otherwise is a change.
-void writeParameters(CBlock *block, BlockAnswer *answer);
+// compared in the parameter's type, and a value stored otherwise is a change. Each call
+// into the block is marked first with mark: watchCall in a batch, a step of its own else.
+void writeParameters(CBlock *block, BlockAnswer *answer, void (*mark)(PluginCall) = watchCall);
 
 // Writes answers as one line of JSON each, byte for byte what QJsonDocument makes of the
 // object (members by name, compact), without building one: check --batch writes one for

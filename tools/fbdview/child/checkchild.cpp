@@ -104,10 +104,12 @@ std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
     std::unique_ptr<CBlock> block = makeBlock(plugin);
     if (!block)
         return nullptr;
-    ChildChannel::beginStep(QStringLiteral("a property write"));
     answer->writes.append(parsed.constData(), parsed.size());
     recordMessages(block.get(), answer);
-    writeParameters(block.get(), answer);
+    // Each write and read a step of its own, with its own deadline.
+    writeParameters(block.get(), answer, [](PluginCall call) {
+        ChildChannel::beginStep(pluginCallName(call));
+    });
     return block;
 }
 

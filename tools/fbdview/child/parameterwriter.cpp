@@ -273,11 +273,14 @@ bool ParameterWriter::find(const QMetaObject *metaObject,
     for (const QMetaProperty &candidate : all) {
         const QString candidateName = QString::fromUtf8(candidate.name());
         if (candidateName == name) {
-            if (!candidate.isWritable()) {
+            // The one a host reaches by name: a subclass's property hides its base's.
+            const QMetaProperty reached
+                    = metaObject->property(metaObject->indexOfProperty(candidate.name()));
+            if (!reached.isWritable()) {
                 *error = QStringLiteral("the parameter %1 is read-only").arg(name);
                 return false;
             }
-            *property = candidate;
+            *property = reached;
             return true;
         }
         names.append(candidateName);
