@@ -185,6 +185,9 @@ void ElfSymbolsTest::madeFiles_data()
                     << file.bytes << QByteArrayList()
                     << QStringLiteral("the file has no section headers");
             file = whole;
+            file.put(file.symbolName(3), 4, 4);
+            row(": an empty name") << file.bytes << QByteArrayList{"foo"} << QString();
+            file = whole;
             file.put(file.typeField(1), 4, 2);
             row(": no dynamic symbols") << file.bytes << QByteArrayList()
                                                          << QString();

@@ -32,6 +32,42 @@ bool sameStored(const QMetaProperty &property, const QVariant &written, const QV
         return stored.toLongLong() == written.toLongLong();
     return sameValue(property.userType(), written, stored);
 }
+
+// Calls the property's getter into value, of the property's own type, as read() does but
+// without a QVariant around it.
+template<typename T> T readAs(CBlock *block, const QMetaProperty &property)
+{
+    T value{};
+    int status = -1;
+    void *argv[] = {&value, nullptr, &status};
+    QMetaObject::metacall(block, QMetaObject::ReadProperty, property.propertyIndex(), argv);
+    return value;
+}
+
+// Whether the parameter holds the value written; the value it holds when not. Whole numbers
+// and texts, which most parameters are, are compared as themselves: a batch reads one back
+// for each write.
+bool holdsWritten(CBlock *block, const Assignment &write, QVariant *stored)
+{
+    const int type = write.property.userType();
+    const bool plain = type == write.value.userType() && !write.property.isEnumType();
+    if (plain && type == QMetaType::Int) {
+        const int value = readAs<int>(block, write.property);
+        if (value == *static_cast<const int *>(write.value.constData()))
+            return true;
+        *stored = value;
+        return false;
+    }
+    if (plain && type == QMetaType::QString) {
+        QString value = readAs<QString>(block, write.property);
+        if (value == *static_cast<const QString *>(write.value.constData()))
+            return true;
+        *stored = std::move(value);
+        return false;
+    }
+    *stored = write.property.read(block);
+    return sameStored(write.property, write.value, *stored);
+}
 } // namespace
 
 void recordMessages(CBlock *block, BlockAnswer *answer)
@@ -58,8 +94,8 @@ void writeParameters(CBlock *block, BlockAnswer *answer, void (*mark)(PluginCall
         if (answer->messages.size() != messagesBefore)
             continue;
         mark(ReadCall);
-        QVariant stored = write.property.read(block);
-        if (!sameStored(write.property, write.value, stored))
+        QVariant stored;
+        if (!holdsWritten(block, write, &stored))
             answer->changes.append({i, std::move(stored)});
     }
 }

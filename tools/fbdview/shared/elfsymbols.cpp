@@ -124,7 +124,9 @@ bool readSymbols(const Reader &reader,
         const void *end = std::memchr(name, '\0', size_t(strings.size - nameOffset));
         if (!end)
             return fail(error, "a symbol's name runs past the end of the string table");
-        names->append(QByteArray(name, int(static_cast<const char *>(end) - name)));
+        // A name that points at the end of another is empty: no symbol to import.
+        if (end != name)
+            names->append(QByteArray(name, int(static_cast<const char *>(end) - name)));
     }
     return true;
 }
