@@ -138,11 +138,10 @@ QString translationFault(const Message &message, const QLocale &language, bool o
 {
     for (const QString &form : message.forms) {
         if (ofSource && !form.isEmpty() && form != message.source)
-            return QStringLiteral(
-                           "is translated as \"%1\", but %2 is the block's declared source "
-                           "language, whose texts show as written; if the texts in the code "
-                           "are in another language, declare it (SOURCE_LANGUAGE of "
-                           "fbd_add_block, FBD_SOURCE_LANGUAGE with qmake)")
+            return QStringLiteral("is translated as \"%1\", but %2 is the block's declared source "
+                                  "language, whose texts show as written; if the texts in the code "
+                                  "are in another language, declare it (SOURCE_LANGUAGE of "
+                                  "fbd_add_block, FBD_SOURCE_LANGUAGE with qmake)")
                     .arg(form, QLocale::languageToString(language.language()));
         if (ofSource)
             continue;
@@ -206,7 +205,7 @@ int checkCatalogues(const QStringList &arguments)
         return 2;
     }
     QSet<QString> texts;
-    for (const Message &message : fresh)
+    for (const Message &message : qAsConst(fresh))
         texts.insert(message.key);
 
     const QString fix = QStringLiteral("; run the target %1_lupdate, translate what Qt Linguist "
@@ -226,7 +225,7 @@ int checkCatalogues(const QStringList &arguments)
         const QString languageName = language.left(language.size() - 3);
         const bool ofSource = QLocale(languageName).language() == source.language();
         QSet<QString> held;
-        for (const Message &message : messages) {
+        for (const Message &message : qAsConst(messages)) {
             if (message.obsolete || !texts.contains(message.key)) {
                 say(QStringLiteral("FAIL %1: keeps %2, which the code no longer shows%3")
                             .arg(catalogue, message.key, fix));
@@ -248,7 +247,7 @@ int checkCatalogues(const QStringList &arguments)
                 ++faults;
             }
         }
-        for (const Message &message : fresh) {
+        for (const Message &message : qAsConst(fresh)) {
             if (!held.contains(message.key)) {
                 say(QStringLiteral("FAIL %1: lacks %2%3").arg(catalogue, message.key, fix));
                 ++faults;

@@ -42,7 +42,10 @@ struct ElfFile
         }
     }
     // Offsets of the fields of section header index.
-    int sectionField(int index, int field) const { return sectionHeaders() + index * headerSize() + field; }
+    int sectionField(int index, int field) const
+    {
+        return sectionHeaders() + index * headerSize() + field;
+    }
     int typeField(int index) const { return sectionField(index, 4); }
     int offsetField(int index) const { return sectionField(index, is64 ? 0x18 : 0x10); }
     int sizeField(int index) const { return sectionField(index, is64 ? 0x20 : 0x14); }
@@ -58,7 +61,8 @@ struct ElfFile
         const QByteArray names("\0foo\0bar\0baz\0", 13);
         bytes = QByteArray(strings() + names.size(), '\0');
         bytes.replace(strings(), names.size(), names);
-        bytes.replace(0, 4, "\x7f" "ELF");
+        bytes[0] = '\x7f';
+        bytes.replace(1, 3, "ELF");
         bytes[4] = char(is64 ? 2 : 1);
         bytes[5] = char(bigEndian ? 2 : 1);
         bytes[6] = 1;
@@ -89,7 +93,8 @@ void ElfSymbolsTest::builtFiles_data()
     QTest::addColumn<bool>("installs");
 
     QTest::newRow("alarmdelay") << QStringLiteral(ALARMDELAY_PLUGIN_PATH)
-                                << QByteArray("_ZN16QCoreApplication9translateEPKcS1_S1_i") << false;
+                                << QByteArray("_ZN16QCoreApplication9translateEPKcS1_S1_i")
+                                << false;
     QTest::newRow("a block that installs a translator")
             << QStringLiteral(BROKEN_PLUGIN_DIR "/libcrashingtranslatorblock.so")
             << QByteArray("_ZN16QCoreApplication17installTranslatorEP11QTranslator") << true;
@@ -181,21 +186,18 @@ void ElfSymbolsTest::madeFiles_data()
                     << QStringLiteral("the section headers are of a size or number not read here");
             file = whole;
             file.put(is64 ? 0x28 : 0x20, file.address(), 0);
-            row(": no section headers")
-                    << file.bytes << QByteArrayList()
-                    << QStringLiteral("the file has no section headers");
+            row(": no section headers") << file.bytes << QByteArrayList()
+                                        << QStringLiteral("the file has no section headers");
             file = whole;
             file.put(file.symbolName(3), 4, 4);
             row(": an empty name") << file.bytes << QByteArrayList{"foo"} << QString();
             file = whole;
             file.put(file.typeField(1), 4, 2);
-            row(": no dynamic symbols") << file.bytes << QByteArrayList()
-                                                         << QString();
+            row(": no dynamic symbols") << file.bytes << QByteArrayList() << QString();
             file = whole;
             file.bytes.truncate(is64 ? 0x30 : 0x22);
-            row(": header cut short")
-                    << file.bytes << QByteArrayList()
-                    << QStringLiteral("the ELF header is cut short");
+            row(": header cut short") << file.bytes << QByteArrayList()
+                                      << QStringLiteral("the ELF header is cut short");
         }
     }
     QTest::newRow("empty") << QByteArray() << QByteArrayList() << QStringLiteral("not an ELF file");

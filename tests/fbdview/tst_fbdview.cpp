@@ -316,8 +316,7 @@ void FbdviewTest::silentChange_data()
                                                            R"("parameters":{"Gain":100,"Level":0},)"
                                                            R"("valid":false})")};
     QTest::newRow("--set, as text")
-            << QStringList{QStringLiteral("--set"), QStringLiteral("Gain=500")} << QByteArray()
-            << 1
+            << QStringList{QStringLiteral("--set"), QStringLiteral("Gain=500")} << QByteArray() << 1
             << QStringList{QStringLiteral("parameter Gain = 100"),
                            QStringLiteral("parameter Level = 0"),
                            QStringLiteral("changed Gain = 500: stored 100 without a message"),
@@ -335,10 +334,12 @@ void FbdviewTest::silentChange_data()
             << QStringList{QStringLiteral("--batch"), QStringLiteral("-")}
             << QByteArray("{\"Gain\":500}\n{\"Gain\":100}\n{\"Level\":3,\"Gain\":500}\n") << 1
             << QStringList{QLatin1Char('{') + changed
-                                   + QStringLiteral(R"("check":"","errors":[],"line":1,"valid":false})"),
+                                   + QStringLiteral(
+                                           R"("check":"","errors":[],"line":1,"valid":false})"),
                            QStringLiteral(R"({"check":"","errors":[],"line":2,"valid":true})"),
                            QLatin1Char('{') + changed
-                                   + QStringLiteral(R"("check":"","errors":[],"line":3,"valid":false})")};
+                                   + QStringLiteral(
+                                           R"("check":"","errors":[],"line":3,"valid":false})")};
 }
 
 void FbdviewTest::silentChange()
@@ -755,7 +756,7 @@ void FbdviewTest::pluginFolders()
         keys.append(line.section(QLatin1Char('\t'), 1, 3));
     QCOMPARE(keys,
              (QStringList{QStringLiteral("ClampingBlock\tsample\tSample"),
-                              QStringLiteral("CrashingBlock\tsample\tSample"),
+                          QStringLiteral("CrashingBlock\tsample\tSample"),
                           QStringLiteral("CrashingDestructorBlock\tsample\tSample"),
                           QStringLiteral("CrashingEditorBlock\tsample\tSample"),
                           QStringLiteral("ForeignPortBlock\tsample\tSample"),

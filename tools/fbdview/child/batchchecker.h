@@ -30,10 +30,8 @@ public:
 
 private:
     // The line as one JSON object, with its keys in the order written; false with the reason.
-    static bool parse(const QByteArray &bytes,
-                      QJsonObject *object,
-                      QStringList *order,
-                      QString *error);
+    static bool
+    parse(const QByteArray &bytes, QJsonObject *object, QStringList *order, QString *error);
     // The writes of the object into m_answer, in the line's order; false with the reason.
     bool addWrites(const QJsonObject &object, const QStringList &order, QString *error);
     bool addWrite(const QString &key, const QJsonValue &value, QString *error);

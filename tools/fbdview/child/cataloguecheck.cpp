@@ -141,13 +141,13 @@ QVector<ShownText> shownTexts(CBlock *root, bool canCreate)
     auto newOne = [&] { return canCreate ? newBlock(root) : std::unique_ptr<CBlock>(); };
     std::unique_ptr<CBlock> block = newOne();
     CBlock *shown = block ? block.get() : root;
-    QVector<ShownText> texts{
-            {QStringLiteral("blockShowName()"), shown->blockShowName()},
-            {QStringLiteral("_ShowName"), shown->property("_ShowName").toString()},
-            {QStringLiteral("checkParams()"), shown->checkParams()}};
+    QVector<ShownText> texts{{QStringLiteral("blockShowName()"), shown->blockShowName()},
+                             {QStringLiteral("_ShowName"), shown->property("_ShowName").toString()},
+                             {QStringLiteral("checkParams()"), shown->checkParams()}};
     const auto ports = [&](const QVector<CPort> &list, const QString &direction) {
         for (const CPort &port : list)
-            texts.append({QStringLiteral("the %1 %2").arg(direction, port.name()), port.showName()});
+            texts.append(
+                    {QStringLiteral("the %1 %2").arg(direction, port.name()), port.showName()});
     };
     ports(shown->inPorts(), QStringLiteral("input"));
     ports(shown->outPorts(), QStringLiteral("output"));
@@ -169,8 +169,8 @@ QVector<ShownText> shownTexts(CBlock *root, bool canCreate)
         grabber.grab(block.get(), parameter);
         const QStringList editorTexts = grabber.lastRun().texts;
         for (const QString &text : editorTexts)
-            texts.append({QStringLiteral("the editor of editParam(%1)").arg(quoted(parameter)),
-                          text});
+            texts.append(
+                    {QStringLiteral("the editor of editParam(%1)").arg(quoted(parameter)), text});
     }
     return texts;
 }

@@ -118,13 +118,8 @@ constexpr ConformCheck kChecks[] = {
          false,
          [](CheckContext &c) {
              showTexts(c.root, c.canCreate);
-             checkCatalogues(c.root,
-                             c.canCreate,
-                             c.file,
-                             c.texts.texts(),
-                             c.damaged,
-                             c.begin,
-                             c.findings);
+             checkCatalogues(
+                     c.root, c.canCreate, c.file, c.texts.texts(), c.damaged, c.begin, c.findings);
          }},
 };
 constexpr bool sameName(const char *a, const char *b)

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kIdentSize = 16;
+constexpr char kMagic[] = {'\x7f', 'E', 'L', 'F'};
 constexpr unsigned char kClass32 = 1;
 constexpr unsigned char kClass64 = 2;
 constexpr unsigned char kLittleEndian = 1;
@@ -56,7 +57,7 @@ private:
 // Where the fields of a section header and of a symbol lie, for one ELF class.
 struct Layout
 {
-    int address; // the width of an address or offset field
+    int address;                // the width of an address or offset field
     quint64 sectionOffsetField; // e_shoff
     quint64 sectionSizeField;   // e_shentsize; e_shnum follows
     quint64 headerType;         // sh_type
@@ -65,7 +66,7 @@ struct Layout
     quint64 headerLink;         // sh_link
     quint64 headerEntrySize;    // sh_entsize
     quint64 minHeaderSize;
-    quint64 symbolIndex;        // st_shndx
+    quint64 symbolIndex; // st_shndx
     quint64 minSymbolSize;
 };
 
@@ -136,7 +137,7 @@ namespace ElfSymbols {
 bool imported(const QByteArray &bytes, QByteArrayList *names, QString *error)
 {
     names->clear();
-    if (bytes.size() < kIdentSize || std::memcmp(bytes.constData(), "\x7f" "ELF", 4) != 0)
+    if (bytes.size() < kIdentSize || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
         return fail(error, "not an ELF file");
     const unsigned char elfClass = uchar(bytes.at(4));
     const unsigned char order = uchar(bytes.at(5));
@@ -191,8 +192,8 @@ bool importedFromFile(const QString &path, QByteArrayList *names, QString *error
         return false;
     }
     // The bytes stay in the file's mapping; nothing is copied.
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
-                                                     int(size));
+    const QByteArray bytes
+            = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size));
     const bool ok = imported(bytes, names, error);
     file.unmap(mapped);
     return ok;
