@@ -14,6 +14,9 @@
 #include <QCommandLineParser>
 
 namespace {
+// Most answers fit; a longer one grows the buffer once, for the lines after it too.
+constexpr int kAnswerRoom = 256;
+
 int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, ChildChannel *channel)
 {
     const qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
@@ -40,6 +43,8 @@ int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, Chi
     bool allValid = true;
     QByteArray bytes;
     QByteArray answer;
+    // Room kept from line to line: resize(0) keeps what reserve() set aside, clear() does not.
+    answer.reserve(kAnswerRoom);
     for (qint64 line = 1;;) {
         // What has been answered leaves before the reader may wait for more, so that a host
         // can keep one fbdview open as its validator; a file is answered in large writes.
@@ -64,7 +69,7 @@ int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, Chi
             continue;
         }
         watchLine(line);
-        answer.clear();
+        answer.resize(0);
         if (tag == kTooLongTag) {
             checker.refuse(line,
                            QStringLiteral("the line is longer than %1 bytes (--max-line-bytes)")

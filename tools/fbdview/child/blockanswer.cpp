@@ -33,8 +33,8 @@ bool sameStored(const QMetaProperty &property, const QVariant &written, const QV
     return sameValue(property.userType(), written, stored);
 }
 
-// Calls the property's getter into value, of the property's own type, as read() does but
-// without a QVariant around it.
+// Calls the property's getter into a value of its own type, as QMetaProperty::read() does,
+// but without a QVariant around it.
 template<typename T> T readAs(CBlock *block, const QMetaProperty &property)
 {
     T value{};
@@ -45,8 +45,8 @@ template<typename T> T readAs(CBlock *block, const QMetaProperty &property)
 }
 
 // Whether the parameter holds the value written; the value it holds when not. Whole numbers
-// and texts, which most parameters are, are compared as themselves: a batch reads one back
-// for each write.
+// and texts, which most parameters are, are read and compared as themselves: a batch reads
+// one back for each write, and QVariant costs a line more than the read.
 bool holdsWritten(CBlock *block, const Assignment &write, QVariant *stored)
 {
     const int type = write.property.userType();
