@@ -72,14 +72,16 @@ int checkBlock(const LoadedPlugin &plugin, const QStringList &assignments, const
     if (!block)
         return ExitUsage;
     finishAnswer(block.get(), &answer);
+    // The answer is what the block said before it goes.
+    const QByteArray bytes = answerJson(answer);
+    const int exitCode = answerExitCode(answer);
     ChildChannel::beginStep(QStringLiteral("the destructor"));
     block.reset();
-    const QByteArray bytes = answerJson(answer);
     if (json)
         printBytes(bytes + '\n');
     else
         printTextReport(QJsonDocument::fromJson(bytes).object());
-    return answerExitCode(answer);
+    return exitCode;
 }
 } // namespace
 
