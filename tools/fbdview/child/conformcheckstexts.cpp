@@ -93,7 +93,7 @@ bool checkTranslatorImports(const QString &file, Findings *findings)
         return false;
     QByteArrayList symbols;
     QString error;
-    if (!ElfSymbols::importedFromFile(file, &symbols, &error))
+    if (!ElfSymbols::imported(file, &symbols, &error))
         return false;
     QStringList found;
     for (const TranslatorImport &import : kTranslatorImports) {
