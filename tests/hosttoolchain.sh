@@ -118,7 +118,8 @@ step "the whole tree with an absolute CMAKE_INSTALL_LIBDIR"
 absolute=$out/absolute-prefix
 cmake -S . -B "$out/absolute" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_PREFIX="$absolute" -DCMAKE_INSTALL_LIBDIR="$absolute/lib64" >/dev/null
-cmake --build "$out/absolute" -j "$jobs" --target fbdview
+# All of it: the install takes every target, the SDK's catalogue checker included.
+cmake --build "$out/absolute" -j "$jobs"
 cmake --install "$out/absolute" >/dev/null
 listed=$(env -u FBD_PLUGIN_PATH -u LD_LIBRARY_PATH -u FBD_TRANSLATION_PATH \
     QT_QPA_PLATFORM=offscreen "$absolute/bin/fbdview" list --lang en) ||
