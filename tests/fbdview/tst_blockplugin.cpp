@@ -41,6 +41,7 @@ void BlockPluginTest::duplicateWarnings_data()
     QTest::newRow("none") << "" << QStringList();
     QTest::newRow("one file") << "a.so:x" << QStringList();
     QTest::newRow("two files, two keys") << "a.so:x b.so:y" << QStringList();
+    QTest::newRow("two files, keys that differ in case") << "a.so:x b.so:X" << QStringList();
     QTest::newRow("two files, one key")
             << "a.so:x b.so:x"
             << QStringList{QStringLiteral(
@@ -97,6 +98,15 @@ void BlockPluginTest::choosePlugin_data()
                                        << "y"
                                        << ""
                                        << R"(/plugins/a.so: the type key is "x", not "y")";
+
+    QTest::newRow("one, its type in capitals") << "a.so:x"
+                                               << "X"
+                                               << ""
+                                               << R"(/plugins/a.so: the type key is "x", not "X")";
+    QTest::newRow("two that differ in case, the second's type") << "a.so:x b.so:X"
+                                                                << "X"
+                                                                << "/plugins/b.so"
+                                                                << "";
 
     QTest::newRow("two, no type") << "a.so:x b.so:y"
                                   << ""

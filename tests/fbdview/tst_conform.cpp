@@ -26,6 +26,8 @@ private Q_SLOTS:
     void translatorImportsOfAFileThatCrashes();
     void writeOrder();
     void strayEditorKind();
+    void typeKeyInTwoFolders_data();
+    void typeKeyInTwoFolders();
     void severalFiles();
     void notAPlugin_data();
     void notAPlugin();
@@ -513,6 +515,47 @@ void ConformTest::typeKeyOfAGivenFile()
                              .arg(folder.filePath(QStringLiteral("libnoeditorkindblock.so")))
                              .toUtf8()),
              run.out.constData());
+}
+
+void ConformTest::typeKeyInTwoFolders_data()
+{
+    QTest::addColumn<bool>("searched");
+
+    QTest::newRow("two files given") << false;
+    QTest::newRow("two folders searched") << true;
+}
+
+void ConformTest::typeKeyInTwoFolders()
+{
+    QFETCH(bool, searched);
+
+    // Two files of one name and one type key in two folders are rivals, given or found: only
+    // a copy in the search path of a file given is the one it would replace.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList files;
+    for (const char *name : {"a", "b"}) {
+        QVERIFY(QDir(folder.path()).mkdir(QLatin1String(name)));
+        files.append(folder.filePath(QLatin1String(name) + QStringLiteral("/libsample.so")));
+        QVERIFY(QFile::copy(brokenPlugin("noiconblock"), files.constLast()));
+    }
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("none")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"),
+                       searched ? folder.filePath(QStringLiteral("a")) + QLatin1Char(':')
+                                          + folder.filePath(QStringLiteral("b"))
+                                : folder.filePath(QStringLiteral("none")));
+    const FbdviewRun run = runFbdview(QStringList{QStringLiteral("conform")}
+                                              + (searched ? QStringList() : files),
+                                      QByteArray(),
+                                      environment);
+    QCOMPARE(run.exitCode, 1);
+    for (int i = 0; i < 2; ++i) {
+        const QString expected
+                = QStringLiteral("  FAIL type key: \"sample\" is also the type key of %1; ")
+                          .arg(files.at(1 - i));
+        QVERIFY2(run.out.contains(expected.toUtf8()), run.out.constData());
+    }
 }
 
 void ConformTest::severalFiles()

@@ -1,6 +1,7 @@
 #include "batchchecker.h"
 #include "blockfinder.h"
 #include "blockloader.h"
+#include "childprocess.h"
 #include "discovery.h"
 #include "frame.h"
 #include "jsonlines.h"
@@ -18,6 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,10 +57,13 @@ private Q_SLOTS:
     void cachePath();
     void cacheFile_data();
     void cacheFile();
+    void cacheWriteFails();
     void cacheEviction_data();
     void cacheEviction();
     void probeAgain_data();
     void probeAgain();
+    void usableCores_data();
+    void usableCores();
     void discovery();
     void narrowNumbers();
     void nullInstance();
@@ -462,6 +470,10 @@ void FbdviewCoreTest::cacheEntries_data()
     QTest::newRow("rewritten, its time set back") << "rewrite" << false;
     QTest::newRow("replaced by another file") << "replace" << false;
     QTest::newRow("a library it maps changed") << "dependency" << false;
+    QTest::newRow("a library added where the loader looks") << "searched" << false;
+    QTest::newRow("another LD_LIBRARY_PATH") << "LD_LIBRARY_PATH" << false;
+    QTest::newRow("another setting of Qt") << "QT_SCALE_FACTOR" << false;
+    QTest::newRow("another variable") << "UNRELATED" << true;
     QTest::newRow("another language") << "language" << false;
     QTest::newRow("a catalogue added") << "catalogue" << false;
     QTest::newRow("another fbdview") << "build" << false;
@@ -491,12 +503,16 @@ void FbdviewCoreTest::cacheEntries()
     plugin.typeKey = QStringLiteral("block");
     plugin.displayName = QStringLiteral("Block");
     plugin.sourceLanguage = QStringLiteral("zh");
+    const QString searched = folder + QStringLiteral("/searched");
+    QVERIFY(QDir().mkpath(searched));
     QJsonObject entry = Probe::cacheEntry(
-            plugin, ProbeCache::stamp(file), QStringLiteral("en"), {dependency});
+            plugin, ProbeCache::stamp(file), QStringLiteral("en"), {dependency}, {searched});
 
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
     QString language = QStringLiteral("en");
+    // A row named in capitals sets that variable.
+    const bool variable = !change.isEmpty() && change.toUpper() == change;
     auto rewrite = [](const QString &path) {
         QFile out(path);
         return out.open(QIODevice::WriteOnly) && out.write("other") == 5;
@@ -526,10 +542,18 @@ void FbdviewCoreTest::cacheEntries()
         entry.insert(QStringLiteral("build"), oldBuild);
     } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(file));
+    } else if (change == QLatin1String("searched")) {
+        QVERIFY(rewrite(searched + QStringLiteral("/libdependency.so")));
+    } else if (variable) {
+        QVERIFY(!qEnvironmentVariableIsSet(change.toLatin1().constData()));
+        qputenv(change.toLatin1().constData(), "2");
     }
 
     BlockPlugin found;
-    QCOMPARE(Probe::cacheEntryHolds(entry, file, language, &found), holds);
+    const bool held = Probe::cacheEntryHolds(entry, file, language, &found);
+    if (variable)
+        qunsetenv(change.toLatin1().constData());
+    QCOMPARE(held, holds);
     if (holds) {
         QCOMPARE(found.typeKey, plugin.typeKey);
         QCOMPARE(found.sourceLanguage, plugin.sourceLanguage);
@@ -555,6 +579,8 @@ void FbdviewCoreTest::cachePath_data()
     QTest::newRow("cache home a file") << texts("XDG_CACHE_HOME=@/file|HOME=@") << "";
     QTest::newRow("cache home of devices") << texts("XDG_CACHE_HOME=/dev|HOME=@") << "";
     QTest::newRow("cache home of the kernel") << texts("XDG_CACHE_HOME=/proc|HOME=@") << "";
+    QTest::newRow("cache home of control groups")
+            << texts("XDG_CACHE_HOME=/sys/fs/cgroup|HOME=@") << "";
     QTest::newRow("home") << texts("HOME=@") << "@/.cache/fbdview/probes.json";
     QTest::newRow("home without .cache") << texts("HOME=@/bare") << "";
     QTest::newRow("home missing") << texts("HOME=@/missing") << "";
@@ -607,10 +633,15 @@ void FbdviewCoreTest::cacheFile_data()
     QTest::addColumn<bool>("written");
 
     QTest::newRow("no file yet") << "none" << true;
-    QTest::newRow("a regular file") << "file" << true;
+    QTest::newRow("a probe cache") << "cache" << true;
+    QTest::newRow("an empty file") << "empty" << true;
+    QTest::newRow("another file") << "file" << false;
     QTest::newRow("a symbolic link") << "link" << false;
     QTest::newRow("a FIFO") << "fifo" << false;
     QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("in a linked folder") << "linked folder" << false;
+    QTest::newRow("in a folder of another user") << "foreign folder" << false;
+    QTest::newRow("in a folder that all may write to") << "open folder" << false;
 }
 
 void FbdviewCoreTest::cacheFile()
@@ -618,39 +649,122 @@ void FbdviewCoreTest::cacheFile()
     QFETCH(QString, kind);
     QFETCH(bool, written);
 
+    // A cache of another's is neither read nor written; nor is anything that is not a cache.
     const QString folder = m_scratch.filePath(QStringLiteral("file-") + kind);
-    QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/probes.json");
+    const QString cacheFolder = folder + QStringLiteral("/cache");
+    const QString elsewhere = folder + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (kind == QLatin1String("linked folder"))
+        QVERIFY(QFile::link(elsewhere, cacheFolder));
+    else
+        QVERIFY(QDir().mkpath(cacheFolder));
+    const QString path = cacheFolder + QStringLiteral("/probes.json");
     const QString target = folder + QStringLiteral("/target");
     QFile targetFile(target);
     QVERIFY(targetFile.open(QIODevice::WriteOnly));
     targetFile.write("precious");
     targetFile.close();
-    if (kind == QLatin1String("file"))
+    const QByteArray planted
+            = R"({"key":{"build":"0.9/5.15.2","type":"forged"},"old":{"build":"0.9/5.15.2"}})";
+    auto plant = [&](const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QByteArray encoded = QFile::encodeName(cacheFolder);
+    if (kind == QLatin1String("cache")) {
+        QVERIFY(plant(R"({"old":{"build":"0.9/5.15.2"}})"));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(plant(QByteArray()));
+    } else if (kind == QLatin1String("file")) {
         QVERIFY(QFile::copy(target, path));
-    else if (kind == QLatin1String("link"))
+    } else if (kind == QLatin1String("link")) {
         QVERIFY(QFile::link(target, path));
-    else if (kind == QLatin1String("fifo"))
+    } else if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == QLatin1String("folder"))
+    } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("linked folder")) {
+        QVERIFY(plant(planted));
+    } else if (kind == QLatin1String("foreign folder")) {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QVERIFY(plant(planted));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(encoded.constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(encoded.constData(), 0777), 0);
+    } else if (kind == QLatin1String("open folder")) {
+        QVERIFY(plant(planted));
+        QCOMPARE(::chmod(encoded.constData(), 0777), 0);
+    }
+    const QStringList elsewhereBefore = QDir(elsewhere).entryList(QDir::Files);
+    QFile before(path);
+    const QByteArray bytesBefore = QFileInfo(path).isFile() && before.open(QIODevice::ReadOnly)
+                                           ? before.readAll()
+                                           : QByteArray();
+    before.close();
 
     {
         // Reading a FIFO would wait for a writer that never comes.
         ProbeCache cache(path);
         QVERIFY(cache.find(QStringLiteral("key")).isEmpty());
         cache.insert(QStringLiteral("key"),
-                     QJsonObject{{QStringLiteral("type"), QStringLiteral("t")}});
+                     QJsonObject{{QStringLiteral("build"), QStringLiteral("1.0/5.15.2")},
+                                 {QStringLiteral("type"), QStringLiteral("t")}});
         QCOMPARE(cache.save(), written);
     }
     QFile kept(target);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("precious"));
+    if (kind != QLatin1String("linked folder"))
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files), elsewhereBefore);
+    QCOMPARE(QDir(cacheFolder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+             QFileInfo(path).isFile() || kind == QLatin1String("fifo") ? 1 : 0);
+    ProbeCache again(path);
     if (written) {
-        ProbeCache again(path);
         QCOMPARE(again.find(QStringLiteral("key")).value(QStringLiteral("type")).toString(),
                  QStringLiteral("t"));
+        QCOMPARE(again.find(QStringLiteral("old")).isEmpty(), kind != QLatin1String("cache"));
+    } else if (QFileInfo(path).isFile()) {
+        QFile after(path);
+        QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), bytesBefore);
     }
+}
+
+void FbdviewCoreTest::cacheWriteFails()
+{
+    // A write cut short, as on a full disk, leaves the cache as it was.
+    const QString folder = m_scratch.filePath(QStringLiteral("write-fails"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/probes.json");
+    {
+        ProbeCache cache(path);
+        cache.insert(QStringLiteral("old"), QJsonObject{{QStringLiteral("build"), 1}});
+        QVERIFY(cache.save());
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+
+    struct rlimit limit;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {4096, limit.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    bool saved = true;
+    {
+        ProbeCache cache(path);
+        for (int i = 0; i < 100; ++i)
+            cache.insert(QString::number(i),
+                         QJsonObject{{QStringLiteral("build"), QString(100, QLatin1Char('x'))}});
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        saved = cache.save();
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("probes.json")});
 }
 
 void FbdviewCoreTest::cacheEviction_data()
@@ -679,7 +793,9 @@ void FbdviewCoreTest::cacheEviction()
     QJsonObject all;
     const double now = double(QDateTime::currentMSecsSinceEpoch());
     for (int i = 0; i < entries; ++i)
-        all.insert(QString::number(i), QJsonObject{{QStringLiteral("used"), now - i * 3.6e6}});
+        all.insert(QString::number(i),
+                   QJsonObject{{QStringLiteral("build"), QStringLiteral("1.0/5.15.2")},
+                               {QStringLiteral("used"), now - i * 3.6e6}});
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(all).toJson());
@@ -769,6 +885,40 @@ void FbdviewCoreTest::nullInstance()
              answer.constData());
 }
 
+void FbdviewCoreTest::usableCores_data()
+{
+    QTest::addColumn<int>("cores");
+
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("all") << 0;
+}
+
+void FbdviewCoreTest::usableCores()
+{
+    QFETCH(int, cores);
+
+    // As taskset -c leaves a process: the first cores it had, or all of them.
+    cpu_set_t all;
+    QCOMPARE(::sched_getaffinity(0, sizeof all, &all), 0);
+    const int total = CPU_COUNT(&all);
+    if (cores > total)
+        QSKIP("fewer cores than the row needs");
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < (cores ? cores : total); ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+            ++kept;
+        }
+    }
+    QCOMPARE(::sched_setaffinity(0, sizeof some, &some), 0);
+    const int got = ::usableCores();
+    QCOMPARE(::sched_setaffinity(0, sizeof all, &all), 0);
+    QCOMPARE(got, kept);
+}
+
 QTEST_MAIN(FbdviewCoreTest)
 void FbdviewCoreTest::probeAgain_data()
 {
@@ -784,6 +934,8 @@ void FbdviewCoreTest::probeAgain_data()
             << texts("a:x:cached") << "y" << true << texts("a");
     QTest::newRow("one, a miss") << texts("a:x:cached|b:z|c:w:cached") << "y" << true
                                  << texts("a|c");
+    QTest::newRow("one, a miss by letter case")
+            << texts("a:x:cached|b:X") << "x" << true << QStringList();
     QTest::newRow("one, a miss on fresh probes")
             << texts("a:x|b:z") << "y" << true << QStringList();
     QTest::newRow("one, an ambiguity")

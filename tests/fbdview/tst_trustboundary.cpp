@@ -40,6 +40,8 @@ private Q_SLOTS:
     void endedFromOutside();
     void probesSideBySide();
     void staleCache();
+    void loaderChanges_data();
+    void loaderChanges();
     void cacheFiles_data();
     void cacheFiles();
     void helpAndVersion_data();
@@ -765,6 +767,54 @@ void TrustBoundaryTest::staleCache()
                      environment);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outLines().size(), 2);
+}
+
+void TrustBoundaryTest::loaderChanges_data()
+{
+    QTest::addColumn<QString>("change");
+
+    QTest::newRow("a library earlier on the run path") << "run path";
+    QTest::newRow("LD_LIBRARY_PATH") << "LD_LIBRARY_PATH";
+    QTest::newRow("a type key from the environment") << "type key";
+}
+
+void TrustBoundaryTest::loaderChanges()
+{
+    QFETCH(QString, change);
+
+    // What the loader would map now decides, not what it mapped when the entry was made: a
+    // warm list tells what a list without the cache tells.
+    const QString folder = m_scratch.filePath(QStringLiteral("loader-")
+                                              + QString(change).replace(QLatin1Char(' '),
+                                                                        QLatin1Char('-')));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &plugin :
+         {hostilePlugin("loadpathblock"), QStringLiteral(ALARMDELAY_PLUGIN_PATH)})
+        QVERIFY(QFile::copy(plugin, folder + QLatin1Char('/') + QFileInfo(plugin).fileName()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), folder + QStringLiteral(".json"));
+    const FbdviewRun first = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.outLines().size(), 2);
+
+    const QString crashing = QStringLiteral(HOSTILE_PLUGIN_DIR "/crashing");
+    if (change == QLatin1String("run path")) {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/first")));
+        QVERIFY(QFile::copy(crashing + QStringLiteral("/libloadpathdependency.so"),
+                            folder + QStringLiteral("/first/libloadpathdependency.so")));
+    } else if (change == QLatin1String("LD_LIBRARY_PATH")) {
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), crashing);
+    } else {
+        environment.insert(QStringLiteral("FBD_LOADPATH_TYPE"), QStringLiteral("alarmdelay"));
+    }
+    const FbdviewRun warm = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    environment.insert(QStringLiteral("FBD_PROBE_CACHE"), QString());
+    const FbdviewRun fresh = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QVERIFY2(fresh.exitCode != 0 || fresh.err.contains("warning"), fresh.err.constData());
+    QCOMPARE(warm.exitCode, fresh.exitCode);
+    QCOMPARE(warm.outLines(), fresh.outLines());
+    QCOMPARE(warm.errorLines(), fresh.errorLines());
 }
 
 void TrustBoundaryTest::cacheFiles_data()

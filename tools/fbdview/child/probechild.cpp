@@ -12,6 +12,9 @@
 #include <QSet>
 
 #include <cstring>
+#include <vector>
+
+#include <dlfcn.h>
 
 namespace {
 // The files mapped into this process, from /proc/self/maps, as the kernel names them. A probe
@@ -43,6 +46,30 @@ QSet<QByteArray> mappedFiles()
         at = lineEnd + 1;
     }
     return files;
+}
+
+// The folders the loader looks in for the libraries of an object it has loaded: its run
+// paths with $ORIGIN resolved, LD_LIBRARY_PATH and the system's folders, in order. A library
+// that appears in one of them may be the one mapped next time.
+void addSearchedFolders(const QString &object, QStringList *folders)
+{
+    void *handle = ::dlopen(QFile::encodeName(object).constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        return;
+    Dl_serinfo size;
+    if (::dlinfo(handle, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<char> bytes(size.dls_size);
+        auto *info = reinterpret_cast<Dl_serinfo *>(bytes.data());
+        *info = size;
+        if (::dlinfo(handle, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned int i = 0; i < info->dls_cnt; ++i) {
+                const QString folder = QFile::decodeName(info->dls_serpath[i].dls_name);
+                if (!folder.isEmpty() && !folders->contains(folder))
+                    folders->append(folder);
+            }
+        }
+    }
+    ::dlclose(handle);
 }
 } // namespace
 
@@ -92,6 +119,13 @@ int Probe::probeChild(const QString &language, const QStringList &files)
                 }
             }
             channel.send("mapped", QJsonDocument(mapped).toJson(QJsonDocument::Compact));
+            QStringList searched;
+            addSearchedFolders(file, &searched);
+            for (const QJsonValue &library : qAsConst(mapped))
+                addSearchedFolders(library.toString(), &searched);
+            channel.send("searched",
+                         QJsonDocument(QJsonArray::fromStringList(searched))
+                                 .toJson(QJsonDocument::Compact));
         }
         plugin = LoadedPlugin();
         error.clear();

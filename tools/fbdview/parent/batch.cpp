@@ -253,7 +253,7 @@ int checkBatch(const QCommandLineParser &parser, const BlockPlugin &plugin, bool
     });
 
     // Never more workers than cores: more would only wait for each other.
-    const int cores = qMax(1, QThread::idealThreadCount());
+    const int cores = usableCores();
     const int jobs = parser.value(QStringLiteral("jobs")).toInt();
     return checkLinesInWorkers(
             parser, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores), retry, stale);

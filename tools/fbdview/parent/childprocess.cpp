@@ -8,12 +8,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -407,6 +410,24 @@ ChildOutcome ChildProcess::run()
 const ChildOutcome &ChildProcess::outcome() const
 {
     return d->outcome;
+}
+
+int usableCores()
+{
+    // Qt 5 counts the cores of the machine, whatever this process may run on.
+    for (int size = 1024; size <= (1 << 16); size *= 4) {
+        cpu_set_t *set = CPU_ALLOC(size);
+        if (!set)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(size);
+        const int got = ::sched_getaffinity(0, bytes, set) == 0 ? CPU_COUNT_S(bytes, set) : -1;
+        CPU_FREE(set);
+        if (got > 0)
+            return got;
+        if (errno != EINVAL)
+            break;
+    }
+    return qMax(1, QThread::idealThreadCount());
 }
 
 void ChildProcess::runAll(const QVector<ChildProcess *> &children, int parallel)

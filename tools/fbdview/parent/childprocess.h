@@ -52,6 +52,10 @@ struct ChildOutcome
     QString reason(int timeoutSeconds) const;
 };
 
+// The cores this process may run on, as taskset or a container's CPU set leaves them: no more
+// children than these run at once.
+int usableCores();
+
 class ChildProcessPrivate;
 
 // The parent's side: one run of fbdview with internal arguments.

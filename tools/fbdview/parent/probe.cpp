@@ -5,6 +5,7 @@
 #include "probecache.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,17 @@
 #include <QJsonDocument>
 #include <QPluginLoader>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
+// The fewest files a probing child is started for, while there are more files than cores.
+constexpr int kFilesPerChild = 12;
+
 // The folders that catalogues are looked for in, for each folder of plug-ins: the same for all
 // the plug-ins of a folder.
 QStringList catalogueFolders(const QString &file)
@@ -61,6 +67,29 @@ QString catalogueStamp(const QString &file, ProbeCache *cache)
 // plug-in's section .fbd_source_language, no longer from its metadata.
 constexpr int kEntryFormat = 2;
 
+// What decides what a load maps and does besides the files: the loader's variables, and
+// those of Qt and of fbdview that a block may read too.
+QString loadingEnvironment()
+{
+    static const char *const prefixes[] = {"LD_", "GLIBC_", "QT_", "FBD_", "LC_", "LANG"};
+    QStringList settings;
+    for (char **variable = environ; *variable; ++variable) {
+        for (const char *prefix : prefixes) {
+            if (std::strncmp(*variable, prefix, std::strlen(prefix)) == 0) {
+                settings.append(QString::fromLocal8Bit(*variable));
+                break;
+            }
+        }
+    }
+    settings.sort();
+    return QString::fromLatin1(
+            QCryptographicHash::hash(settings.join(QChar(0)).toUtf8(), QCryptographicHash::Sha1)
+                    .toHex());
+}
+
+// The files of the loader's own that change which library a name is found as.
+const char *const kLoaderFiles[] = {"/etc/ld.so.cache", "/etc/ld.so.preload"};
+
 QString build()
 {
     return QStringLiteral(FBDVIEW_VERSION "/") + QString::fromLatin1(qVersion())
@@ -76,6 +105,7 @@ struct Probing
     BlockPlugin plugin;
     QString error;
     QStringList dependencies;
+    QStringList searched;
     QString failure;
 
     void forget()
@@ -83,6 +113,7 @@ struct Probing
         plugin = BlockPlugin();
         error.clear();
         dependencies.clear();
+        searched.clear();
         failure.clear();
     }
 };
@@ -134,6 +165,10 @@ bool takeFrame(const Frame &frame, ProbeChild *run, std::vector<Probing> *probin
         const QJsonArray mapped = QJsonDocument::fromJson(frame.payload).array();
         for (const QJsonValue &file : mapped)
             probing.dependencies.append(file.toString());
+    } else if (frame.kind == "searched") {
+        const QJsonArray folders = QJsonDocument::fromJson(frame.payload).array();
+        for (const QJsonValue &folder : folders)
+            probing.searched.append(folder.toString());
     }
     return true;
 }
@@ -147,11 +182,13 @@ void probeInChildren(QVector<int> pending,
                      const QString &language,
                      int timeoutSeconds)
 {
-    const int cores = qMax(1, QThread::idealThreadCount());
+    const int cores = usableCores();
     QVector<int> alone;
     while (!pending.isEmpty() || !alone.isEmpty()) {
         std::sort(pending.begin(), pending.end());
-        const int shared = qMin(cores, int(pending.size()));
+        // A child's start costs as much as probing about ten files: a child for each core
+        // only once there are that many files for each.
+        const int shared = qMin(cores, int(pending.size() + kFilesPerChild - 1) / kFilesPerChild);
         std::vector<ProbeChild> runs(size_t(shared + alone.size()));
         for (int i = 0; i < pending.size(); ++i)
             runs[size_t(i % shared)].files.append(pending.at(i));
@@ -201,16 +238,25 @@ QString Probe::cacheKey(const QString &file, const QString &language)
 QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
                               const QString &fileStamp,
                               const QString &language,
-                              const QStringList &dependencies)
+                              const QStringList &dependencies,
+                              const QStringList &searched)
 {
     QJsonObject stamps;
     for (const QString &dependency : dependencies)
         stamps.insert(dependency, ProbeCache::stamp(dependency));
+    // A folder's stamp changes when a file is added to it, removed or renamed.
+    QJsonObject folders;
+    for (const QString &folder : searched)
+        folders.insert(folder, ProbeCache::stamp(folder));
+    for (const char *file : kLoaderFiles)
+        folders.insert(QLatin1String(file), ProbeCache::stamp(QLatin1String(file)));
     return QJsonObject{{QStringLiteral("file"), fileStamp},
                        {QStringLiteral("language"), language},
                        {QStringLiteral("build"), build()},
+                       {QStringLiteral("environment"), loadingEnvironment()},
                        {QStringLiteral("catalogues"), catalogueStamp(plugin.file, nullptr)},
                        {QStringLiteral("dependencies"), stamps},
+                       {QStringLiteral("searched"), folders},
                        {QStringLiteral("class"), plugin.className},
                        {QStringLiteral("type"), plugin.typeKey},
                        {QStringLiteral("name"), plugin.displayName},
@@ -230,12 +276,17 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
     const QString now = stamp(file);
     if (now.isEmpty() || text("file") != now || text("language") != language
         || text("build") != build() || text("class").isEmpty() || text("type").isEmpty()
-        || text("source").isEmpty())
+        || text("source").isEmpty() || text("environment") != loadingEnvironment())
         return false;
-    const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
-    for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
-        if (it.value().toString() != stamp(it.key()))
+    // What the probe mapped, and the places where the loader would now find something else.
+    for (const char *stamped : {"dependencies", "searched"}) {
+        const QJsonObject stamps = entry.value(QLatin1String(stamped)).toObject();
+        if (stamps.isEmpty() && std::strcmp(stamped, "searched") == 0)
             return false;
+        for (auto it = stamps.begin(); it != stamps.end(); ++it) {
+            if (it.value().toString() != stamp(it.key()))
+                return false;
+        }
     }
     if (text("catalogues") != catalogueStamp(file, cache))
         return false;
@@ -312,7 +363,8 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
                               cacheEntry(probing.plugin,
                                          probing.stampBefore,
                                          language,
-                                         probing.dependencies));
+                                         probing.dependencies,
+                                         probing.searched));
             plugins.append(probing.plugin);
         }
     }

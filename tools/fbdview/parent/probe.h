@@ -34,13 +34,14 @@ bool knownBlock(ProbeCache *cache, const QString &file, const QString &language)
 QString knownSourceLanguage(ProbeCache *cache, const QString &file, const QString &language);
 
 // The cache's view of a probe: the key of a file in a language, the entry that a probe of it
-// leaves, given the files the child mapped, and whether an entry still holds for the file as
-// it is now, with what it says.
+// leaves, given the files the child mapped and the folders its loader searched, and whether
+// an entry still holds for the file as it is now, in this environment, with what it says.
 QString cacheKey(const QString &file, const QString &language);
 QJsonObject cacheEntry(const BlockPlugin &plugin,
                        const QString &fileStamp,
                        const QString &language,
-                       const QStringList &dependencies);
+                       const QStringList &dependencies,
+                       const QStringList &searched);
 bool cacheEntryHolds(const QJsonObject &entry,
                      const QString &file,
                      const QString &language,
