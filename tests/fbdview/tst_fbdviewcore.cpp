@@ -579,8 +579,10 @@ void FbdviewCoreTest::cachePath_data()
     QTest::newRow("cache home a file") << texts("XDG_CACHE_HOME=@/file|HOME=@") << "";
     QTest::newRow("cache home of devices") << texts("XDG_CACHE_HOME=/dev|HOME=@") << "";
     QTest::newRow("cache home of the kernel") << texts("XDG_CACHE_HOME=/proc|HOME=@") << "";
-    QTest::newRow("cache home of control groups")
+    QTest::newRow("cache home of kernel objects")
             << texts("XDG_CACHE_HOME=/sys/fs/cgroup|HOME=@") << "";
+    QTest::newRow("cache home of control groups")
+            << texts("XDG_CACHE_HOME=/sys/fs/cgroup/pids|HOME=@") << "";
     QTest::newRow("home") << texts("HOME=@") << "@/.cache/fbdview/probes.json";
     QTest::newRow("home without .cache") << texts("HOME=@/bare") << "";
     QTest::newRow("home missing") << texts("HOME=@/missing") << "";

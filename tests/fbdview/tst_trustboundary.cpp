@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
+
 // The process that owns fbdview's output, its files and its exit status runs no plug-in
 // code: whatever a plug-in does in the child that runs it, fbdview tells the truth.
 class TrustBoundaryTest : public QObject
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void forgedTexts();
     void endedFromOutside_data();
     void endedFromOutside();
+    void probesSideBySide_data();
     void probesSideBySide();
     void staleCache();
     void loaderChanges_data();
@@ -670,24 +673,53 @@ void TrustBoundaryTest::endedFromOutside()
     QCOMPARE(left, QStringList());
 }
 
+void TrustBoundaryTest::probesSideBySide_data()
+{
+    QTest::addColumn<int>("cores");
+
+    QTest::newRow("all cores") << 0;
+    QTest::newRow("two cores") << 2;
+}
+
 void TrustBoundaryTest::probesSideBySide()
 {
-    // A cold search probes several plug-ins at once, never more than there are cores.
-    const QString folder = m_scratch.filePath(QStringLiteral("overlap"));
+    QFETCH(int, cores);
+
+    // A cold search of many plug-ins probes several at once, never more than there are cores
+    // that fbdview may run on, as taskset -c leaves them.
+    cpu_set_t all;
+    QCOMPARE(::sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2 || CPU_COUNT(&all) < cores)
+        QSKIP("too few cores");
+    cpu_set_t some = all;
+    if (cores > 0) {
+        CPU_ZERO(&some);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &some);
+                ++kept;
+            }
+        }
+    }
+    const QString folder = m_scratch.filePath(QStringLiteral("overlap-%1").arg(cores));
     QVERIFY(QDir().mkpath(folder));
-    const int copies = 6;
+    // Enough for three children of twelve files.
+    const int copies = 25;
     for (int i = 0; i < copies; ++i) {
         const QString copy = folder + QStringLiteral("/liboverlap%1.so").arg(i);
         QFile::remove(copy);
         QVERIFY(QFile::copy(hostilePlugin("overlapblock"), copy));
     }
-    const QString log = m_scratch.filePath(QStringLiteral("overlap.log"));
+    const QString log = folder + QStringLiteral(".log");
     QFile::remove(log);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder);
     environment.insert(QStringLiteral("FBD_PROBE_CACHE"), QString());
     environment.insert(QStringLiteral("FBD_TEST_PROBE_LOG"), log);
+    // The affinity of this thread is what the process it starts inherits.
+    QCOMPARE(::sched_setaffinity(0, sizeof some, &some), 0);
     const FbdviewRun run = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    QCOMPARE(::sched_setaffinity(0, sizeof all, &all), 0);
     QCOMPARE(run.outLines().size(), copies);
 
     QFile file(log);
@@ -699,9 +731,8 @@ void TrustBoundaryTest::probesSideBySide()
         running += note.startsWith('+') ? 1 : note.startsWith('-') ? -1 : 0;
         most = qMax(most, running);
     }
-    QVERIFY2(most <= QThread::idealThreadCount(), qPrintable(QString::number(most)));
-    if (QThread::idealThreadCount() > 1)
-        QVERIFY2(most > 1, qPrintable(QString::number(most)));
+    QVERIFY2(most <= CPU_COUNT(&some), qPrintable(QString::number(most)));
+    QVERIFY2(most > 1, qPrintable(QString::number(most)));
 }
 
 void TrustBoundaryTest::staleCache()

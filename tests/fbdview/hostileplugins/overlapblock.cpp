@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-// Notes when a probe of it starts and ends in the file that FBD_TEST_PROBE_LOG names, half a
-// second apart, so that a test sees how many probes ran at once.
+// Notes when a probe of it starts and ends in the file that FBD_TEST_PROBE_LOG names, a tenth
+// of a second apart, so that a test sees how many probes ran at once.
 class OverlapBlock : public SampleBlock
 {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     QString blockType() const override
     {
         note("+");
-        QThread::msleep(500);
+        QThread::msleep(100);
         note("-");
         return QStringLiteral("overlap");
     }

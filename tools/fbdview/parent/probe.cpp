@@ -22,7 +22,8 @@
 #include <unistd.h>
 
 namespace {
-// The fewest files a probing child is started for, while there are more files than cores.
+// A probing child's start costs about as much CPU as probing ten files: a child is started
+// for every this many files, up to one for each core.
 constexpr int kFilesPerChild = 12;
 
 // The folders that catalogues are looked for in, for each folder of plug-ins: the same for all
@@ -186,8 +187,6 @@ void probeInChildren(QVector<int> pending,
     QVector<int> alone;
     while (!pending.isEmpty() || !alone.isEmpty()) {
         std::sort(pending.begin(), pending.end());
-        // A child's start costs as much as probing about ten files: a child for each core
-        // only once there are that many files for each.
         const int shared = qMin(cores, int(pending.size() + kFilesPerChild - 1) / kFilesPerChild);
         std::vector<ProbeChild> runs(size_t(shared + alone.size()));
         for (int i = 0; i < pending.size(); ++i)

@@ -12,7 +12,8 @@ class ProbeCache;
 // that knows isolation, the probe cache and the catalogues together.
 namespace Probe {
 // Probes the files in child processes, in the language given: each child probes several
-// files in turn, one child for each core; a fault of a child is told of the file it was at
+// files in turn, one child for every twelve files and at most one for each core that this
+// process may use (usableCores()); a fault of a child is told of the file it was at
 // alone, and another child goes on at the next. A file the probe cache knows unchanged is
 // not probed again,
 // unless useCache is false; what the probes find renews the cache either way. cache is the

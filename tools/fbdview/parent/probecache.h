@@ -36,12 +36,19 @@ public:
     QJsonObject find(const QString &key);
     void insert(const QString &key, const QJsonObject &entry);
     void remove(const QString &key);
-    // Writes the cache whole when it changed; never through a symbolic link, nor into
-    // anything but a regular file. False when it was not written.
+    // Writes the cache whole when it changed, in place of the file as it was: never through a
+    // symbolic link, into a folder that others may change, or over anything but a probe
+    // cache of the user's own. False when it was not written.
     bool save();
 
 private:
+    static QString fileStamp(int folder, const QByteArray &name);
+    bool mayReplace(int folder, const QByteArray &name) const;
+
     QString m_path;
+    // The file as it was read, and whether it was a probe cache (or empty).
+    QString m_readStamp;
+    bool m_ours = false;
     QJsonObject m_entries;
     QSet<QString> m_used;
     QHash<QString, QString> m_stamps;
