@@ -22,8 +22,8 @@
 #include <csignal>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -766,7 +766,8 @@ void FbdviewCoreTest::cacheWriteFails()
     QVERIFY(!saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old);
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("probes.json")});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("probes.json")});
 }
 
 void FbdviewCoreTest::cacheEviction_data()

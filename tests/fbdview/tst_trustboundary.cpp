@@ -815,9 +815,9 @@ void TrustBoundaryTest::loaderChanges()
 
     // What the loader would map now decides, not what it mapped when the entry was made: a
     // warm list tells what a list without the cache tells.
-    const QString folder = m_scratch.filePath(QStringLiteral("loader-")
-                                              + QString(change).replace(QLatin1Char(' '),
-                                                                        QLatin1Char('-')));
+    const QString folder
+            = m_scratch.filePath(QStringLiteral("loader-")
+                                 + QString(change).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(QDir().mkpath(folder));
     for (const QString &plugin :
          {hostilePlugin("loadpathblock"), QStringLiteral(ALARMDELAY_PLUGIN_PATH)})

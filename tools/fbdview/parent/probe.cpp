@@ -88,8 +88,29 @@ QString loadingEnvironment()
                     .toHex());
 }
 
-// The files of the loader's own that change which library a name is found as.
-const char *const kLoaderFiles[] = {"/etc/ld.so.cache", "/etc/ld.so.preload"};
+// The folders that the loader searched for a plug-in's libraries, and its own files that
+// change which library a name is found as, one a line.
+QString searchedList(const QStringList &searched)
+{
+    return (searched
+            + QStringList{QStringLiteral("/etc/ld.so.cache"), QStringLiteral("/etc/ld.so.preload")})
+            .join(QLatin1Char('\n'));
+}
+
+// What those are now: a folder's stamp changes when a file is added to it, removed or
+// renamed. Many plug-ins share one list, so each list is stamped once in a run.
+QString searchedStamp(const QString &list, ProbeCache *cache)
+{
+    auto make = [&list, cache] {
+        QByteArray stamps;
+        const QStringList paths = list.split(QLatin1Char('\n'));
+        for (const QString &path : paths)
+            stamps += (cache ? cache->stampNow(path) : ProbeCache::stamp(path)).toLatin1() + '\n';
+        return QString::fromLatin1(
+                QCryptographicHash::hash(stamps, QCryptographicHash::Sha1).toHex());
+    };
+    return cache ? cache->once(QStringLiteral("searched:") + list, make) : make();
+}
 
 QString build()
 {
@@ -243,12 +264,7 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
     QJsonObject stamps;
     for (const QString &dependency : dependencies)
         stamps.insert(dependency, ProbeCache::stamp(dependency));
-    // A folder's stamp changes when a file is added to it, removed or renamed.
-    QJsonObject folders;
-    for (const QString &folder : searched)
-        folders.insert(folder, ProbeCache::stamp(folder));
-    for (const char *file : kLoaderFiles)
-        folders.insert(QLatin1String(file), ProbeCache::stamp(QLatin1String(file)));
+    const QString folders = searchedList(searched);
     return QJsonObject{{QStringLiteral("file"), fileStamp},
                        {QStringLiteral("language"), language},
                        {QStringLiteral("build"), build()},
@@ -256,6 +272,7 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
                        {QStringLiteral("catalogues"), catalogueStamp(plugin.file, nullptr)},
                        {QStringLiteral("dependencies"), stamps},
                        {QStringLiteral("searched"), folders},
+                       {QStringLiteral("searchedStamp"), searchedStamp(folders, nullptr)},
                        {QStringLiteral("class"), plugin.className},
                        {QStringLiteral("type"), plugin.typeKey},
                        {QStringLiteral("name"), plugin.displayName},
@@ -273,19 +290,19 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
         return cache ? cache->stampNow(path) : ProbeCache::stamp(path);
     };
     const QString now = stamp(file);
+    const QString environment
+            = cache ? cache->once(QStringLiteral("environment"), loadingEnvironment)
+                    : loadingEnvironment();
     if (now.isEmpty() || text("file") != now || text("language") != language
         || text("build") != build() || text("class").isEmpty() || text("type").isEmpty()
-        || text("source").isEmpty() || text("environment") != loadingEnvironment())
+        || text("source").isEmpty() || text("environment") != environment
+        || text("searched").isEmpty()
+        || text("searchedStamp") != searchedStamp(text("searched"), cache))
         return false;
-    // What the probe mapped, and the places where the loader would now find something else.
-    for (const char *stamped : {"dependencies", "searched"}) {
-        const QJsonObject stamps = entry.value(QLatin1String(stamped)).toObject();
-        if (stamps.isEmpty() && std::strcmp(stamped, "searched") == 0)
+    const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
+    for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
+        if (it.value().toString() != stamp(it.key()))
             return false;
-        for (auto it = stamps.begin(); it != stamps.end(); ++it) {
-            if (it.value().toString() != stamp(it.key()))
-                return false;
-        }
     }
     if (text("catalogues") != catalogueStamp(file, cache))
         return false;

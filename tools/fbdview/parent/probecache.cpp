@@ -71,7 +71,8 @@ bool isDevices(const QString &path)
 {
     const QString real = QFileInfo(path).canonicalFilePath();
     for (const char *folder : {"/dev", "/proc", "/sys"}) {
-        if (real == QLatin1String(folder) || real.startsWith(QLatin1String(folder) + QLatin1Char('/')))
+        if (real == QLatin1String(folder)
+            || real.startsWith(QLatin1String(folder) + QLatin1Char('/')))
             return true;
     }
     return false;
@@ -85,8 +86,8 @@ bool isCacheHome(const QString &path)
     if (fd < 0)
         return false;
     struct stat info;
-    const bool usable = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()
-                        && !isKernelFileSystem(fd);
+    const bool usable
+            = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && !isKernelFileSystem(fd);
     ::close(fd);
     return usable && !isDevices(path);
 }
@@ -129,7 +130,8 @@ int openFolder(const QString &folder, bool make)
 // there is none such. Without following a link, and without waiting on a FIFO.
 bool readRegularFile(int folder, const QByteArray &name, QByteArray *bytes)
 {
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd
+            = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
@@ -232,6 +234,14 @@ QString ProbeCache::stampNow(const QString &path)
     return m_stamps.value(path);
 }
 
+QString ProbeCache::once(const QString &name, const std::function<QString()> &make)
+{
+    auto it = m_once.find(name);
+    if (it == m_once.end())
+        it = m_once.insert(name, make());
+    return it.value();
+}
+
 ProbeCache::ProbeCache(const QString &path)
     : m_path(path)
 {
@@ -315,10 +325,9 @@ bool ProbeCache::save()
     if (folder < 0)
         return false;
     const QByteArray name = QFile::encodeName(QFileInfo(m_path).fileName());
-    const bool written = mayReplace(folder, name)
-                         && replaceFile(folder,
-                                        name,
-                                        QJsonDocument(m_entries).toJson(QJsonDocument::Compact));
+    const bool written
+            = mayReplace(folder, name)
+              && replaceFile(folder, name, QJsonDocument(m_entries).toJson(QJsonDocument::Compact));
     ::close(folder);
     return written;
 }

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 // What probes found out about block plug-ins, kept between runs as Qt keeps its plug-in
 // cache. It may only save time: an entry feeds the choice of which file to hand to a child,
 // and the child that loads the file has the last word. The cache is a help, never a need: one
@@ -32,6 +34,8 @@ public:
     // stamp(path), taken once in the life of this cache: a run looks at each file once, however
     // many entries name it.
     QString stampNow(const QString &path);
+    // make(), called once in the life of this cache for each name.
+    QString once(const QString &name, const std::function<QString()> &make);
     // The entry kept under key, which counts as used now; empty when there is none.
     QJsonObject find(const QString &key);
     void insert(const QString &key, const QJsonObject &entry);
@@ -52,5 +56,6 @@ private:
     QJsonObject m_entries;
     QSet<QString> m_used;
     QHash<QString, QString> m_stamps;
+    QHash<QString, QString> m_once;
     bool m_changed = false;
 };
