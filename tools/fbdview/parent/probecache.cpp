@@ -186,7 +186,7 @@ bool replaceFile(int folder, const QByteArray &name, const QByteArray &bytes)
     }
     if (fd < 0)
         return false;
-    bool written = writeAll(fd, bytes.constData(), bytes.size()) == 0 && ::fsync(fd) == 0;
+    bool written = writeAll(fd, bytes.constData(), bytes.size()) == 0 && ::fdatasync(fd) == 0;
     written = ::close(fd) == 0 && written;
     written = written && ::renameat(folder, temporary.constData(), folder, name.constData()) == 0;
     if (!written)
