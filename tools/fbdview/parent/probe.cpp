@@ -83,33 +83,32 @@ QString loadingEnvironment()
         }
     }
     settings.sort();
-    return QString::fromLatin1(
-            QCryptographicHash::hash(settings.join(QChar(0)).toUtf8(), QCryptographicHash::Sha1)
-                    .toHex());
+    return settings.join(QChar(0));
 }
 
 // The folders that the loader searched for a plug-in's libraries, and its own files that
-// change which library a name is found as, one a line.
+// change which library a name is found as, separated as in a run path.
 QString searchedList(const QStringList &searched)
 {
     return (searched
             + QStringList{QStringLiteral("/etc/ld.so.cache"), QStringLiteral("/etc/ld.so.preload")})
-            .join(QLatin1Char('\n'));
+            .join(QLatin1Char(':'));
 }
 
-// What those are now: a folder's stamp changes when a file is added to it, removed or
-// renamed. Many plug-ins share one list, so each list is stamped once in a run.
-QString searchedStamp(const QString &list, ProbeCache *cache)
+// What the loader would go by now: its environment, and the stamps of the folders and files
+// of the list. A folder's stamp changes when a file is added to it, removed or renamed. Many
+// plug-ins share one list, so each is stamped once in a run.
+QString loaderStamp(const QString &list, ProbeCache *cache)
 {
     auto make = [&list, cache] {
-        QByteArray stamps;
-        const QStringList paths = list.split(QLatin1Char('\n'));
+        QByteArray stamps = loadingEnvironment().toUtf8() + '\n';
+        const QStringList paths = list.split(QLatin1Char(':'));
         for (const QString &path : paths)
             stamps += (cache ? cache->stampNow(path) : ProbeCache::stamp(path)).toLatin1() + '\n';
         return QString::fromLatin1(
                 QCryptographicHash::hash(stamps, QCryptographicHash::Sha1).toHex());
     };
-    return cache ? cache->once(QStringLiteral("searched:") + list, make) : make();
+    return cache ? cache->once(list, make) : make();
 }
 
 QString build()
@@ -262,17 +261,19 @@ QJsonObject Probe::cacheEntry(const BlockPlugin &plugin,
                               const QStringList &searched)
 {
     QJsonObject stamps;
-    for (const QString &dependency : dependencies)
-        stamps.insert(dependency, ProbeCache::stamp(dependency));
+    for (const QString &dependency : dependencies) {
+        // The file itself has its stamp already.
+        if (dependency != plugin.file)
+            stamps.insert(dependency, ProbeCache::stamp(dependency));
+    }
     const QString folders = searchedList(searched);
     return QJsonObject{{QStringLiteral("file"), fileStamp},
                        {QStringLiteral("language"), language},
                        {QStringLiteral("build"), build()},
-                       {QStringLiteral("environment"), loadingEnvironment()},
                        {QStringLiteral("catalogues"), catalogueStamp(plugin.file, nullptr)},
                        {QStringLiteral("dependencies"), stamps},
                        {QStringLiteral("searched"), folders},
-                       {QStringLiteral("searchedStamp"), searchedStamp(folders, nullptr)},
+                       {QStringLiteral("loader"), loaderStamp(folders, nullptr)},
                        {QStringLiteral("class"), plugin.className},
                        {QStringLiteral("type"), plugin.typeKey},
                        {QStringLiteral("name"), plugin.displayName},
@@ -290,14 +291,10 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
         return cache ? cache->stampNow(path) : ProbeCache::stamp(path);
     };
     const QString now = stamp(file);
-    const QString environment
-            = cache ? cache->once(QStringLiteral("environment"), loadingEnvironment)
-                    : loadingEnvironment();
     if (now.isEmpty() || text("file") != now || text("language") != language
         || text("build") != build() || text("class").isEmpty() || text("type").isEmpty()
-        || text("source").isEmpty() || text("environment") != environment
-        || text("searched").isEmpty()
-        || text("searchedStamp") != searchedStamp(text("searched"), cache))
+        || text("source").isEmpty() || text("searched").isEmpty()
+        || text("loader") != loaderStamp(text("searched"), cache))
         return false;
     const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
     for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
