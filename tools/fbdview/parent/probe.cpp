@@ -70,20 +70,20 @@ constexpr int kEntryFormat = 2;
 
 // What decides what a load maps and does besides the files: the loader's variables, and
 // those of Qt and of fbdview that a block may read too.
-QString loadingEnvironment()
+QByteArray loadingEnvironment()
 {
     static const char *const prefixes[] = {"LD_", "GLIBC_", "QT_", "FBD_", "LC_", "LANG"};
-    QStringList settings;
+    QByteArrayList settings;
     for (char **variable = environ; *variable; ++variable) {
         for (const char *prefix : prefixes) {
             if (std::strncmp(*variable, prefix, std::strlen(prefix)) == 0) {
-                settings.append(QString::fromLocal8Bit(*variable));
+                settings.append(*variable);
                 break;
             }
         }
     }
-    settings.sort();
-    return settings.join(QChar(0));
+    std::sort(settings.begin(), settings.end());
+    return settings.join('\0');
 }
 
 // The folders that the loader searched for a plug-in's libraries, and its own files that
@@ -101,7 +101,7 @@ QString searchedList(const QStringList &searched)
 QString loaderStamp(const QString &list, ProbeCache *cache)
 {
     auto make = [&list, cache] {
-        QByteArray stamps = loadingEnvironment().toUtf8() + '\n';
+        QByteArray stamps = loadingEnvironment() + '\n';
         const QStringList paths = list.split(QLatin1Char(':'));
         for (const QString &path : paths)
             stamps += (cache ? cache->stampNow(path) : ProbeCache::stamp(path)).toLatin1() + '\n';
