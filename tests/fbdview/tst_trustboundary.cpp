@@ -805,6 +805,7 @@ void TrustBoundaryTest::loaderChanges_data()
     QTest::addColumn<QString>("change");
 
     QTest::newRow("a library earlier on the run path") << "run path";
+    QTest::newRow("a library for the processor on the run path") << "hwcaps";
     QTest::newRow("LD_LIBRARY_PATH") << "LD_LIBRARY_PATH";
     QTest::newRow("a type key from the environment") << "type key";
 }
@@ -819,6 +820,10 @@ void TrustBoundaryTest::loaderChanges()
             = m_scratch.filePath(QStringLiteral("loader-")
                                  + QString(change).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(QDir().mkpath(folder));
+    // The loader looks for a build of a library for the processor in these first.
+    const QString hwcaps = folder + QStringLiteral("/first/glibc-hwcaps/x86-64-v2");
+    if (change == QLatin1String("hwcaps"))
+        QVERIFY(QDir().mkpath(hwcaps));
     for (const QString &plugin :
          {hostilePlugin("loadpathblock"), QStringLiteral(ALARMDELAY_PLUGIN_PATH)})
         QVERIFY(QFile::copy(plugin, folder + QLatin1Char('/') + QFileInfo(plugin).fileName()));
@@ -834,6 +839,9 @@ void TrustBoundaryTest::loaderChanges()
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/first")));
         QVERIFY(QFile::copy(crashing + QStringLiteral("/libloadpathdependency.so"),
                             folder + QStringLiteral("/first/libloadpathdependency.so")));
+    } else if (change == QLatin1String("hwcaps")) {
+        QVERIFY(QFile::copy(crashing + QStringLiteral("/libloadpathdependency.so"),
+                            hwcaps + QStringLiteral("/libloadpathdependency.so")));
     } else if (change == QLatin1String("LD_LIBRARY_PATH")) {
         environment.insert(QStringLiteral("LD_LIBRARY_PATH"), crashing);
     } else {
@@ -842,6 +850,8 @@ void TrustBoundaryTest::loaderChanges()
     const FbdviewRun warm = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
     environment.insert(QStringLiteral("FBD_PROBE_CACHE"), QString());
     const FbdviewRun fresh = runFbdview({QStringLiteral("list")}, QByteArray(), environment);
+    if (change == QLatin1String("hwcaps") && fresh.exitCode == 0)
+        QSKIP("this loader or processor uses no x86-64-v2 folder");
     QVERIFY2(fresh.exitCode != 0 || fresh.err.contains("warning"), fresh.err.constData());
     QCOMPARE(warm.exitCode, fresh.exitCode);
     QCOMPARE(warm.outLines(), fresh.outLines());

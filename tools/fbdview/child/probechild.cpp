@@ -4,6 +4,7 @@
 #include "childcommands.h"
 #include "exitcode.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,6 +49,22 @@ QSet<QByteArray> mappedFiles()
     return files;
 }
 
+// A folder the loader searches, and the glibc-hwcaps folders in it, which it searches first
+// for the processor's own builds of a library.
+void addFolder(const QString &folder, QStringList *folders)
+{
+    if (folder.isEmpty() || folders->contains(folder))
+        return;
+    folders->append(folder);
+    const QDir hwcaps(folder + QStringLiteral("/glibc-hwcaps"));
+    if (!hwcaps.exists())
+        return;
+    folders->append(hwcaps.path());
+    const QStringList levels = hwcaps.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &level : levels)
+        folders->append(hwcaps.filePath(level));
+}
+
 // The folders the loader looks in for the libraries of an object it has loaded: its run
 // paths with $ORIGIN resolved, LD_LIBRARY_PATH and the system's folders, in order. A library
 // that appears in one of them may be the one mapped next time.
@@ -62,11 +79,8 @@ void addSearchedFolders(const QString &object, QStringList *folders)
         auto *info = reinterpret_cast<Dl_serinfo *>(bytes.data());
         *info = size;
         if (::dlinfo(handle, RTLD_DI_SERINFO, info) == 0) {
-            for (unsigned int i = 0; i < info->dls_cnt; ++i) {
-                const QString folder = QFile::decodeName(info->dls_serpath[i].dls_name);
-                if (!folder.isEmpty() && !folders->contains(folder))
-                    folders->append(folder);
-            }
+            for (unsigned int i = 0; i < info->dls_cnt; ++i)
+                addFolder(QFile::decodeName(info->dls_serpath[i].dls_name), folders);
         }
     }
     ::dlclose(handle);
