@@ -65,8 +65,9 @@ QString catalogueStamp(const QString &file, ProbeCache *cache)
 }
 
 // Entries of another format are probed again. 2: the source language is read from the
-// plug-in's section .fbd_source_language, no longer from its metadata.
-constexpr int kEntryFormat = 2;
+// plug-in's section .fbd_source_language, no longer from its metadata. 3: the loader's
+// search folders and environment are stamped.
+constexpr int kEntryFormat = 3;
 
 // What decides what a load maps and does besides the files: the loader's variables, and
 // those of Qt and of fbdview that a block may read too.
