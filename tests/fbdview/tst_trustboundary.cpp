@@ -34,6 +34,7 @@ private Q_SLOTS:
     void deadlines();
     void leftBehind_data();
     void leftBehind();
+    void jobsBound_data();
     void jobsBound();
     void concurrentColdRuns();
     void boundedInput();
@@ -59,6 +60,26 @@ namespace {
 QString hostilePlugin(const char *name)
 {
     return QStringLiteral(HOSTILE_PLUGIN_DIR "/lib%1.so").arg(QLatin1String(name));
+}
+
+// The first count cores that this process may run on, as taskset -c leaves them; all of
+// them for 0.
+cpu_set_t firstCores(int count)
+{
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ::sched_getaffinity(0, sizeof all, &all);
+    if (count == 0)
+        return all;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+            ++kept;
+        }
+    }
+    return some;
 }
 
 // Runs script under sh in folder, with $HOSTILE (the fixture folder) and $LINES (a file of
@@ -458,10 +479,26 @@ QStringList childrenOf(qint64 pid)
 }
 } // namespace
 
+void TrustBoundaryTest::jobsBound_data()
+{
+    QTest::addColumn<int>("cores");
+
+    QTest::newRow("all cores") << 0;
+    QTest::newRow("two cores") << 2;
+}
+
 void TrustBoundaryTest::jobsBound()
 {
-    // --jobs 1024 starts no more workers than there are cores.
+    QFETCH(int, cores);
+
+    // --jobs 1024 starts no more workers than there are cores that fbdview may run on.
+    const cpu_set_t all = firstCores(0);
+    const cpu_set_t some = firstCores(cores);
+    if (CPU_COUNT(&all) < cores)
+        QSKIP("too few cores");
     QProcess process;
+    // The affinity of this thread is what the process it starts inherits.
+    QCOMPARE(::sched_setaffinity(0, sizeof some, &some), 0);
     process.start(QStringLiteral(FBDVIEW_PATH),
                   {QStringLiteral("check"),
                    QStringLiteral("--batch"),
@@ -470,7 +507,9 @@ void TrustBoundaryTest::jobsBound()
                    QStringLiteral("1024"),
                    QStringLiteral("--plugin"),
                    hostilePlugin("slowblock")});
-    QVERIFY(process.waitForStarted());
+    const bool started = process.waitForStarted();
+    QCOMPARE(::sched_setaffinity(0, sizeof all, &all), 0);
+    QVERIFY(started);
     QByteArray lines;
     for (int i = 0; i < 2000; ++i)
         lines += "{\"Level\":1}\n";
@@ -483,7 +522,7 @@ void TrustBoundaryTest::jobsBound()
     }
     process.kill();
     process.waitForFinished();
-    QVERIFY2(most <= QThread::idealThreadCount(), qPrintable(QString::number(most)));
+    QVERIFY2(most <= CPU_COUNT(&some), qPrintable(QString::number(most)));
     QVERIFY(most >= 1);
 }
 
@@ -687,20 +726,10 @@ void TrustBoundaryTest::probesSideBySide()
 
     // A cold search of many plug-ins probes several at once, never more than there are cores
     // that fbdview may run on, as taskset -c leaves them.
-    cpu_set_t all;
-    QCOMPARE(::sched_getaffinity(0, sizeof all, &all), 0);
+    const cpu_set_t all = firstCores(0);
+    const cpu_set_t some = firstCores(cores);
     if (CPU_COUNT(&all) < 2 || CPU_COUNT(&all) < cores)
         QSKIP("too few cores");
-    cpu_set_t some = all;
-    if (cores > 0) {
-        CPU_ZERO(&some);
-        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < cores; ++cpu) {
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &some);
-                ++kept;
-            }
-        }
-    }
     const QString folder = m_scratch.filePath(QStringLiteral("overlap-%1").arg(cores));
     QVERIFY(QDir().mkpath(folder));
     // Enough for three children of twelve files.

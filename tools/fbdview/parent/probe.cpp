@@ -88,12 +88,12 @@ QByteArray loadingEnvironment()
 }
 
 // The folders that the loader searched for a plug-in's libraries, and its own files that
-// change which library a name is found as, separated as in a run path.
+// change which library a name is found as, one a line: a folder's name may hold a colon.
 QString searchedList(const QStringList &searched)
 {
     return (searched
             + QStringList{QStringLiteral("/etc/ld.so.cache"), QStringLiteral("/etc/ld.so.preload")})
-            .join(QLatin1Char(':'));
+            .join(QLatin1Char('\n'));
 }
 
 // What the loader would go by now: its environment, and the stamps of the folders and files
@@ -103,7 +103,7 @@ QString loaderStamp(const QString &list, ProbeCache *cache)
 {
     auto make = [&list, cache] {
         QByteArray stamps = loadingEnvironment() + '\n';
-        const QStringList paths = list.split(QLatin1Char(':'));
+        const QStringList paths = list.split(QLatin1Char('\n'));
         for (const QString &path : paths)
             stamps += (cache ? cache->stampNow(path) : ProbeCache::stamp(path)).toLatin1() + '\n';
         return QString::fromLatin1(
