@@ -471,6 +471,7 @@ void FbdviewCoreTest::cacheEntries_data()
     QTest::newRow("replaced by another file") << "replace" << false;
     QTest::newRow("a library it maps changed") << "dependency" << false;
     QTest::newRow("a library added where the loader looks") << "searched" << false;
+    QTest::newRow("the same in a folder named with : and %") << "searched in a:b%3A" << false;
     QTest::newRow("another LD_LIBRARY_PATH") << "LD_LIBRARY_PATH" << false;
     QTest::newRow("another setting of Qt") << "QT_SCALE_FACTOR" << false;
     QTest::newRow("another variable") << "UNRELATED" << true;
@@ -503,7 +504,8 @@ void FbdviewCoreTest::cacheEntries()
     plugin.typeKey = QStringLiteral("block");
     plugin.displayName = QStringLiteral("Block");
     plugin.sourceLanguage = QStringLiteral("zh");
-    const QString searched = folder + QStringLiteral("/searched");
+    const QString searched
+            = folder + QStringLiteral("/searched") + change.section(QStringLiteral("searched"), 1);
     QVERIFY(QDir().mkpath(searched));
     QJsonObject entry = Probe::cacheEntry(
             plugin, ProbeCache::stamp(file), QStringLiteral("en"), {dependency}, {searched});
@@ -542,7 +544,7 @@ void FbdviewCoreTest::cacheEntries()
         entry.insert(QStringLiteral("build"), oldBuild);
     } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(file));
-    } else if (change == QLatin1String("searched")) {
+    } else if (change.startsWith(QLatin1String("searched"))) {
         QVERIFY(rewrite(searched + QStringLiteral("/libdependency.so")));
     } else if (variable) {
         QVERIFY(!qEnvironmentVariableIsSet(change.toLatin1().constData()));

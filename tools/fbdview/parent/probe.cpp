@@ -88,12 +88,17 @@ QByteArray loadingEnvironment()
 }
 
 // The folders that the loader searched for a plug-in's libraries, and its own files that
-// change which library a name is found as, one a line: a folder's name may hold a colon.
-QString searchedList(const QStringList &searched)
+// change which library a name is found as, separated as in a run path (a colon in a name is
+// written %3A, and % as %25).
+QString searchedList(QStringList searched)
 {
-    return (searched
-            + QStringList{QStringLiteral("/etc/ld.so.cache"), QStringLiteral("/etc/ld.so.preload")})
-            .join(QLatin1Char('\n'));
+    searched << QStringLiteral("/etc/ld.so.cache") << QStringLiteral("/etc/ld.so.preload");
+    for (QString &path : searched) {
+        if (path.contains(QLatin1Char(':')) || path.contains(QLatin1Char('%')))
+            path.replace(QLatin1Char('%'), QLatin1String("%25"))
+                    .replace(QLatin1Char(':'), QLatin1String("%3A"));
+    }
+    return searched.join(QLatin1Char(':'));
 }
 
 // What the loader would go by now: its environment, and the stamps of the folders and files
@@ -103,9 +108,13 @@ QString loaderStamp(const QString &list, ProbeCache *cache)
 {
     auto make = [&list, cache] {
         QByteArray stamps = loadingEnvironment() + '\n';
-        const QStringList paths = list.split(QLatin1Char('\n'));
-        for (const QString &path : paths)
+        QStringList paths = list.split(QLatin1Char(':'));
+        for (QString &path : paths) {
+            if (path.contains(QLatin1Char('%')))
+                path.replace(QLatin1String("%3A"), QLatin1String(":"))
+                        .replace(QLatin1String("%25"), QLatin1String("%"));
             stamps += (cache ? cache->stampNow(path) : ProbeCache::stamp(path)).toLatin1() + '\n';
+        }
         return QString::fromLatin1(
                 QCryptographicHash::hash(stamps, QCryptographicHash::Sha1).toHex());
     };
