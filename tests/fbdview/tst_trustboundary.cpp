@@ -732,7 +732,7 @@ void TrustBoundaryTest::probesSideBySide()
         QSKIP("too few cores");
     const QString folder = m_scratch.filePath(QStringLiteral("overlap-%1").arg(cores));
     QVERIFY(QDir().mkpath(folder));
-    // Enough for three children of twelve files.
+    // Enough for two children of twelve files.
     const int copies = 25;
     for (int i = 0; i < copies; ++i) {
         const QString copy = folder + QStringLiteral("/liboverlap%1.so").arg(i);

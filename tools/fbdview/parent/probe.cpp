@@ -217,7 +217,8 @@ void probeInChildren(QVector<int> pending,
     QVector<int> alone;
     while (!pending.isEmpty() || !alone.isEmpty()) {
         std::sort(pending.begin(), pending.end());
-        const int shared = qMin(cores, int(pending.size() + kFilesPerChild - 1) / kFilesPerChild);
+        const int shared
+                = pending.isEmpty() ? 0 : qBound(1, int(pending.size()) / kFilesPerChild, cores);
         std::vector<ProbeChild> runs(size_t(shared + alone.size()));
         for (int i = 0; i < pending.size(); ++i)
             runs[size_t(i % shared)].files.append(pending.at(i));
