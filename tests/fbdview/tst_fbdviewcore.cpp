@@ -186,41 +186,33 @@ int fileWith(const QByteArray &bytes)
 void FbdviewCoreTest::lineLimits_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<qint64>("start");
-    QTest::addColumn<qint64>("limit");
     // What each next() gives: "line:TEXT", "long" or "end".
     QTest::addColumn<QStringList>("reads");
 
     const QByteArray big(100000, 'x');
-    QTest::newRow("exactly the maximum") << QByteArray("12345678\nab\n") << qint64(-1) << qint64(-1)
+    QTest::newRow("exactly the maximum") << QByteArray("12345678\nab\n")
                                          << texts("line:12345678|line:ab|end");
-    QTest::newRow("one over") << QByteArray("123456789\nab\n") << qint64(-1) << qint64(-1)
+    QTest::newRow("one over") << QByteArray("123456789\nab\n")
                               << texts("long|line:ab|end");
     QTest::newRow("one over, last")
-            << QByteArray("ab\n123456789") << qint64(-1) << qint64(-1) << texts("line:ab|long|end");
+            << QByteArray("ab\n123456789") << texts("line:ab|long|end");
     QTest::newRow("far over, past the buffer")
-            << big + "\nab" << qint64(-1) << qint64(-1) << texts("long|line:ab|end");
+            << big + "\nab" << texts("long|line:ab|end");
     QTest::newRow("a carriage return counts")
-            << QByteArray("1234567\r\n") << qint64(-1) << qint64(-1) << texts("line:1234567\r|end");
-    QTest::newRow("blank lines") << QByteArray("\n\nab") << qint64(-1) << qint64(-1)
+            << QByteArray("1234567\r\n") << texts("line:1234567\r|end");
+    QTest::newRow("blank lines") << QByteArray("\n\nab")
                                  << texts("line:|line:|line:ab|end");
-    QTest::newRow("nothing") << QByteArray() << qint64(-1) << qint64(-1) << texts("end");
-    QTest::newRow("a range") << QByteArray("one\ntwo\nthree\n") << qint64(4) << qint64(4)
-                             << texts("line:two|end");
-    QTest::newRow("a range to the end")
-            << QByteArray("one\ntwo\nthree") << qint64(8) << qint64(5) << texts("line:three|end");
+    QTest::newRow("nothing") << QByteArray() << texts("end");
 }
 
 void FbdviewCoreTest::lineLimits()
 {
     QFETCH(QByteArray, input);
-    QFETCH(qint64, start);
-    QFETCH(qint64, limit);
     QFETCH(QStringList, reads);
 
     const int fd = fileWith(input);
     QVERIFY(fd >= 0);
-    LineReader reader(fd, 8, limit, start);
+    LineReader reader(fd, 8);
     QStringList got;
     QByteArray line;
     for (int i = 0; i < reads.size(); ++i) {
@@ -241,9 +233,6 @@ void FbdviewCoreTest::lineLimits()
     }
     ::close(fd);
     QCOMPARE(got, reads);
-    // Read by position, the descriptor's own place stays where it was.
-    if (start >= 0)
-        QCOMPARE(::lseek(fd, 0, SEEK_CUR), off_t(-1));
 }
 
 void FbdviewCoreTest::frames_data()

@@ -18,26 +18,10 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 } // namespace
 
-qint64 readInput(int fd, char *data, qint64 size, qint64 offset, QString *error)
-{
-    while (true) {
-        const ssize_t got = offset >= 0 ? ::pread(fd, data, size_t(size), offset)
-                                        : ::read(fd, data, size_t(size));
-        if (got >= 0)
-            return got;
-        if (mayRetry(fd, POLLIN))
-            continue;
-        *error = systemError(errno);
-        return -1;
-    }
-}
-
-LineReader::LineReader(int fd, qint64 maxLineBytes, qint64 limit, qint64 start)
+LineReader::LineReader(int fd, qint64 maxLineBytes)
     : m_fd(fd)
     , m_maxLineBytes(maxLineBytes)
     , m_buffer(kChunk, Qt::Uninitialized)
-    , m_left(limit)
-    , m_offset(start)
 {}
 
 bool LineReader::fill()
@@ -46,22 +30,19 @@ bool LineReader::fill()
         return false;
     m_pos = 0;
     m_end = 0;
-    if (m_left == 0) {
+    while (true) {
+        const ssize_t got = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
+        if (got > 0) {
+            m_end = got;
+            return true;
+        }
+        if (got < 0 && mayRetry(m_fd, POLLIN))
+            continue;
+        if (got < 0)
+            m_error = systemError(errno);
         m_atEnd = true;
         return false;
     }
-    const qint64 wanted = m_left < 0 ? m_buffer.size() : qMin<qint64>(m_left, m_buffer.size());
-    const qint64 got = readInput(m_fd, m_buffer.data(), wanted, m_offset, &m_error);
-    if (got <= 0) {
-        m_atEnd = true;
-        return false;
-    }
-    m_end = got;
-    if (m_left > 0)
-        m_left -= got;
-    if (m_offset >= 0)
-        m_offset += got;
-    return true;
 }
 
 LineReader::Result LineReader::next(QByteArray *line)

@@ -7,12 +7,6 @@
 // JSON Lines as fbdview reads them: lines of bounded length, and the one thing about a line
 // that Qt's JSON reader does not tell.
 
-// Reads some bytes of fd into data: at offset when it is not negative (the descriptor's own
-// position stays, so that processes sharing it do not disturb each other), else where it
-// stands, waiting when the input was opened without blocking. The count read, 0 at the end,
-// or -1 with the reason in error.
-qint64 readInput(int fd, char *data, qint64 size, qint64 offset, QString *error);
-
 // Reads lines from a file descriptor with a fixed buffer, so that no line, however long,
 // is held in memory beyond the limit. A line past the limit is passed over up to its newline
 // and reported as too long; the last line counts even without a newline.
@@ -26,9 +20,8 @@ public:
         Error,
     };
 
-    // Reads at most limit bytes of fd when limit is not negative, from offset start on when
-    // that is not negative (see readInput()).
-    LineReader(int fd, qint64 maxLineBytes, qint64 limit = -1, qint64 start = -1);
+    // Reads fd from where it stands, waiting when it was opened without blocking.
+    LineReader(int fd, qint64 maxLineBytes);
 
     // The next line, without its line break.
     Result next(QByteArray *line);
@@ -47,8 +40,6 @@ private:
     qsizetype m_pos = 0;
     qsizetype m_end = 0;
     bool m_atEnd = false;
-    qint64 m_left;
-    qint64 m_offset;
     QString m_error;
 };
 
