@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -24,6 +26,23 @@
 namespace {
 // How often the parent looks at a child's watch page.
 constexpr int kWatchMs = 100;
+// A longer pause between two looks means that this process was held up itself, such as by
+// a slow reader of its output: the child is not blamed for that time.
+constexpr int kLateWatchMs = 5 * kWatchMs;
+// What is read of the channel at once.
+constexpr int kChannelChunk = 64 * 1024;
+
+// Whether the process is stopped by a signal, as its state in /proc says.
+bool isStopped(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.read(1024);
+    const int end = text.lastIndexOf(')');
+    const char state = end >= 0 && end + 2 < text.size() ? text.at(end + 2) : '\0';
+    return state == 'T' || state == 't';
+}
 
 QString signalName(int signal)
 {
@@ -139,6 +158,8 @@ public:
     }
 
     int input = -1;
+    // The write end of the channel, the child's standard output.
+    int channel = -1;
     QVector<int> inherited;
 
 protected:
@@ -160,6 +181,8 @@ private:
         ::setpgid(0, 0);
         if (input >= 0)
             ::dup2(input, STDIN_FILENO);
+        if (channel >= 0)
+            ::dup2(channel, STDOUT_FILENO);
         for (const int fd : qAsConst(inherited))
             ::fcntl(fd, F_SETFD, 0);
     }
@@ -176,6 +199,13 @@ public:
     ChildProcess::Handler handler;
     ForkedProcess process;
     FrameReader reader;
+    // The read end of the channel, read only while reading is true.
+    int channel = -1;
+    std::unique_ptr<QSocketNotifier> channelNotifier;
+    bool reading = true;
+    bool channelEnded = false;
+    // The process has ended; its outcome waits until what it sent has been read.
+    bool exited = false;
     QTimer deadline;
     ChildOutcome outcome;
     bool finished = false;
@@ -189,10 +219,29 @@ public:
     const volatile ChildWatch *watch = nullptr;
     QTimer watchTimer;
     quint64 seenCalls = 0;
+    qint64 seenLine = 0;
+    quint64 frames = 0;
+    quint64 seenFrames = 0;
+    bool busy = false;
     QElapsedTimer callClock;
+    QElapsedTimer watchClock;
 
+    bool openChannel();
+    void notStarted()
+    {
+        if (done)
+            return;
+        outcome.kind = ChildOutcome::NotStarted;
+        done = true;
+        if (onEnd)
+            onEnd();
+        if (onDone)
+            onDone();
+    }
     void start();
     void read();
+    void readFrames();
+    void exit();
     void stop(ChildOutcome::Kind kind);
     void end();
     void checkWatch();
@@ -210,32 +259,52 @@ public:
     }
 };
 
+// A pipe of fbdview's own rather than QProcess's reading of standard output, so that what a
+// child sends is read only as fast as the parent takes it.
+bool ChildProcessPrivate::openChannel()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    channel = ends[0];
+    // The child writes as a blocking pipe; only this end does not wait.
+    ::fcntl(ends[1], F_SETFL, 0);
+    process.channel = ends[1];
+    channelNotifier = std::make_unique<QSocketNotifier>(channel, QSocketNotifier::Read);
+    QObject::connect(channelNotifier.get(), &QSocketNotifier::activated, &process, [this] {
+        read();
+    });
+    return true;
+}
+
 void ChildProcessPrivate::start()
 {
     deadline.setSingleShot(true);
     QObject::connect(
             &deadline, &QTimer::timeout, &process, [this] { stop(ChildOutcome::TimedOut); });
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] { read(); });
     QObject::connect(&process,
                      QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
                      &process,
-                     [this] { end(); });
+                     [this] { exit(); });
     QObject::connect(
             &process, &QProcess::errorOccurred, &process, [this](QProcess::ProcessError error) {
-                if (error == QProcess::FailedToStart && !done) {
-                    outcome.kind = ChildOutcome::NotStarted;
-                    done = true;
-                    if (onEnd)
-                        onEnd();
-                    if (onDone)
-                        onDone();
-                }
+                if (error == QProcess::FailedToStart)
+                    notStarted();
             });
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
     handleEndSignals();
     restartDeadline();
+    if (!openChannel()) {
+        notStarted();
+        return;
+    }
     process.start(childProgram(), arguments, QIODevice::ReadOnly);
+    if (process.channel >= 0) {
+        ::close(process.channel);
+        process.channel = -1;
+    }
     pid = pid_t(process.processId());
     if (pid > 0)
         addGroup(pid);
@@ -245,6 +314,7 @@ void ChildProcessPrivate::start()
     if (watch && timeoutSeconds > 0) {
         QObject::connect(&watchTimer, &QTimer::timeout, &process, [this] { checkWatch(); });
         callClock.start();
+        watchClock.start();
         watchTimer.start(kWatchMs);
     }
 }
@@ -253,22 +323,61 @@ void ChildProcessPrivate::checkWatch()
 {
     const qint32 call = watch->call;
     const quint64 calls = watch->calls;
-    if (call == NoCall || calls != seenCalls) {
+    const qint64 line = watch->line;
+    const bool late = watchClock.restart() >= kLateWatchMs;
+    // Between calls only a child that owes answers, is read, and has no step deadline running
+    // is expected to move on.
+    const bool owing = busy && reading && !deadline.isActive();
+    if (late || calls != seenCalls || line != seenLine || frames != seenFrames
+        || (call == NoCall && !owing)) {
         seenCalls = calls;
+        seenLine = line;
+        seenFrames = frames;
         callClock.restart();
         return;
     }
-    if (callClock.elapsed() >= qint64(timeoutSeconds) * 1000) {
+    if (callClock.elapsed() < qint64(timeoutSeconds) * 1000)
+        return;
+    if (call != NoCall)
         outcome.step = pluginCallName(call);
-        stop(ChildOutcome::TimedOut);
-    }
+    else if (isStopped(pid))
+        outcome.step = QStringLiteral("stopped by a signal");
+    else
+        outcome.step = QStringLiteral("between lines");
+    stop(ChildOutcome::TimedOut);
 }
 
 void ChildProcessPrivate::read()
 {
-    reader.feed(process.readAllStandardOutput());
+    if (channel < 0)
+        return;
+    QByteArray chunk(kChannelChunk, Qt::Uninitialized);
+    // One chunk at a time, so that the handler can stop the reading in between. Once the
+    // child has ended, what it left in the pipe is read, and no more.
+    while (reading && !channelEnded && forced == ChildOutcome::Finished) {
+        const ssize_t got = ::read(channel, chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            channelEnded = true;
+            channelNotifier->setEnabled(false);
+        }
+        if (got <= 0)
+            break;
+        reader.feed(QByteArray::fromRawData(chunk.constData(), int(got)));
+        readFrames();
+        if (exited && got < chunk.size())
+            break;
+    }
+    if (exited && (reading || forced != ChildOutcome::Finished))
+        end();
+}
+
+void ChildProcessPrivate::readFrames()
+{
     Frame frame;
     while (forced == ChildOutcome::Finished && reader.next(&frame)) {
+        ++frames;
         if (frame.kind == kBegin) {
             outcome.step = QString::fromUtf8(frame.payload);
             outcome.call.clear();
@@ -296,6 +405,13 @@ void ChildProcessPrivate::read()
         stop(ChildOutcome::Garbled);
 }
 
+void ChildProcessPrivate::exit()
+{
+    exited = true;
+    // What the child sent before it ended is read first; while reading is held, later.
+    read();
+}
+
 void ChildProcessPrivate::stop(ChildOutcome::Kind kind)
 {
     if (forced != ChildOutcome::Finished || done)
@@ -309,7 +425,6 @@ void ChildProcessPrivate::end()
 {
     if (done)
         return;
-    read();
     deadline.stop();
     watchTimer.stop();
     // What the plug-in left running goes with the child.
@@ -348,6 +463,11 @@ ChildProcess::~ChildProcess()
     d->endGroup();
     if (d->process.input >= 0)
         ::close(d->process.input);
+    d->channelNotifier.reset();
+    if (d->channel >= 0)
+        ::close(d->channel);
+    if (d->process.channel >= 0)
+        ::close(d->process.channel);
     for (const int fd : qAsConst(d->handedOver))
         ::close(fd);
     if (d->watch)
@@ -359,6 +479,11 @@ void ChildProcess::setInput(int fd)
     // A copy above the standard streams, which the child's own setup takes over first.
     if (d->process.input >= 0)
         ::close(d->process.input);
+    d->channelNotifier.reset();
+    if (d->channel >= 0)
+        ::close(d->channel);
+    if (d->process.channel >= 0)
+        ::close(d->process.channel);
     d->process.input = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
@@ -389,6 +514,23 @@ qint64 ChildProcess::watchedLine() const
 int ChildProcess::watchedCall() const
 {
     return d->watch ? d->watch->call : NoCall;
+}
+
+void ChildProcess::setBusy(bool busy)
+{
+    d->busy = busy;
+}
+
+void ChildProcess::setReading(bool reading)
+{
+    if (d->reading == reading)
+        return;
+    d->reading = reading;
+    if (d->channelNotifier && !d->channelEnded)
+        d->channelNotifier->setEnabled(reading);
+    // Taken up from the loop, not from within the handler that asked for it.
+    if (reading)
+        QTimer::singleShot(0, &d->process, [this] { d->read(); });
 }
 
 void ChildProcess::setEndHandler(std::function<void()> handler)

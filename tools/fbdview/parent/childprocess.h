@@ -85,6 +85,13 @@ public:
     // (a PluginCall).
     qint64 watchedLine() const;
     int watchedCall() const;
+    // Whether the child holds work that it owes an answer to, such as lines handed to a batch
+    // worker: then, in a step without a deadline, a time of --timeout without a call, a mark
+    // or a message is a hang too, as is a child stopped that long.
+    void setBusy(bool busy);
+    // Whether what the child sends is read. While it is not, a child that sends more waits,
+    // and that wait is no hang of its own.
+    void setReading(bool reading);
     // Called once the child has ended, with its outcome.
     void setEndHandler(std::function<void()> handler);
     // Ends the child and all that it started, as one that the parent could not use.
