@@ -295,6 +295,20 @@ QByteArray workerAnswers(const QByteArray &handed)
     }
     return answers;
 }
+
+// What the handout gives the worker to write to its pipe, all of it, as written.
+QByteArray handedTo(LineHandout &handout, int worker)
+{
+    QByteArray handed;
+    qint64 size = 0;
+    while (const char *data = handout.unwritten(worker, &size)) {
+        if (size == 0)
+            break;
+        handed.append(data, int(size));
+        handout.wrote(worker, size);
+    }
+    return handed;
+}
 } // namespace
 
 void FbdviewCoreTest::handOut_data()
@@ -347,7 +361,7 @@ void FbdviewCoreTest::handOut()
         QCOMPARE(handout.lines(),
                  qint64(input.count('\n') + (input.endsWith('\n') || input.isEmpty() ? 0 : 1)));
         for (int i = 0; i < workers; ++i)
-            QCOMPARE(handout.outgoing(i), handed.at(i));
+            QCOMPARE(handedTo(handout, i), handed.at(i));
     }
 }
 
@@ -386,7 +400,7 @@ void FbdviewCoreTest::answersInOrder()
     handout.finish();
     QByteArray printed;
     for (int i = workers - 1; i >= 0; --i) {
-        const QByteArray answers = workerAnswers(handout.outgoing(i));
+        const QByteArray answers = workerAnswers(handedTo(handout, i));
         for (int at = 0; at < answers.size(); at += split) {
             QVERIFY(handout.answer(i, answers.mid(at, split)));
             printed += handout.takeReady();
@@ -409,11 +423,13 @@ void FbdviewCoreTest::unanswered()
     QCOMPARE(handout.firstUnanswered(0), qint64(5));
     QCOMPARE(handout.firstUnanswered(), qint64(3));
     QVERIFY(handout.answer(1, "3\n4\n"));
-    QCOMPARE(handout.takeReady(), QByteArray("3\n4\n5"));
+    // A line answered in part waits until it is whole.
+    QCOMPARE(handout.takeReady(), QByteArray("3\n4\n"));
     QCOMPARE(handout.firstUnanswered(), qint64(5));
     // More answers than lines handed out are refused.
     QVERIFY(!handout.answer(1, "7\n"));
     QVERIFY(handout.answer(0, "\n6\n"));
+    QCOMPARE(handout.takeReady(), QByteArray("5\n6\n"));
     QVERIFY(!handout.answer(0, "x"));
     QCOMPARE(handout.firstUnanswered(), qint64(0));
 }
@@ -429,16 +445,18 @@ void FbdviewCoreTest::handOutBounded()
         ++fed;
     }
     QVERIFY(handout.full());
+    QList<QByteArray> handed;
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(handout.outgoing(i).size() >= LineHandout::kHeldBytes);
-        QVERIFY(handout.outgoing(i).size() <= LineHandout::kHeldBytes + chunk.size());
+        handed.append(handedTo(handout, i));
+        QVERIFY(handed.at(i).size() >= LineHandout::kHeldBytes);
+        QVERIFY(handed.at(i).size() <= LineHandout::kHeldBytes + chunk.size());
     }
     // Answers that wait for those of the line before stay held; once printed, they are not.
-    QVERIFY(handout.answer(2, workerAnswers(handout.outgoing(2))));
+    QVERIFY(handout.answer(2, workerAnswers(handed.at(2))));
     QVERIFY(handout.full());
     QVERIFY(handout.takeReady().isEmpty());
     for (int i = 0; i < 2; ++i)
-        QVERIFY(handout.answer(i, workerAnswers(handout.outgoing(i))));
+        QVERIFY(handout.answer(i, workerAnswers(handed.at(i))));
     QVERIFY(!handout.full());
     QVERIFY(!handout.takeReady().isEmpty());
     // A line past the limit is passed over, not held.
@@ -447,7 +465,7 @@ void FbdviewCoreTest::handOutBounded()
     for (int i = 0; i < 64; ++i)
         endless.feed(zeros.constData(), zeros.size());
     endless.finish();
-    QCOMPARE(endless.outgoing(0), QByteArray("T\n"));
+    QCOMPARE(handedTo(endless, 0), QByteArray("T\n"));
 }
 
 void FbdviewCoreTest::cacheEntries_data()

@@ -32,6 +32,15 @@ private Q_SLOTS:
     void batchJobs();
     void deadlines_data();
     void deadlines();
+    void defaultTimeout();
+    void hangsBetweenLines_data();
+    void hangsBetweenLines();
+    void slowInput();
+    void failureByJobs();
+    void smallLineLimit_data();
+    void smallLineLimit();
+    void answersBound();
+    void longValueEchoed();
     void leftBehind_data();
     void leftBehind();
     void jobsBound_data();
@@ -411,6 +420,209 @@ void TrustBoundaryTest::deadlines()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QLatin1String("libstallingblock.so: ") + error),
              qPrintable(errors.first()));
+}
+
+void TrustBoundaryTest::defaultTimeout()
+{
+    // Without --timeout a call has 10 s.
+    const FbdviewRun run = runScript(
+            QStringLiteral("FBD_TEST_HANG=checkParams timeout -s KILL 60 \"$FBDVIEW\" describe "
+                           "--plugin \"$HOSTILE/libstallingblock.so\""),
+            m_scratch.path(),
+            m_lines);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("checkParams: did not return within 10 s"), run.err.constData());
+}
+
+void TrustBoundaryTest::hangsBetweenLines_data()
+{
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("jobs");
+    // What happens to the workers once they answered the first line, before the others come.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("error");
+
+    const QString stop = QStringLiteral(
+            "for worker in $(cat /proc/$pid/task/*/children); do kill -STOP $worker; done");
+    QTest::newRow("stopped from outside") << QString() << "1" << stop
+                                          << "stopped by a signal: did not return within 1 s";
+    QTest::newRow("stopped from outside, 2 jobs")
+            << QString() << "2" << stop << "stopped by a signal: did not return within 1 s";
+    QTest::newRow("a signal handler that never returns")
+            << "FBD_TEST_HANG=idle" << "1" << "true"
+            << "between lines: did not return within 1 s (at line 2)";
+    QTest::newRow("a signal handler that never returns, 2 jobs")
+            << "FBD_TEST_HANG=idle" << "2" << "true" << "between lines: did not return within 1 s";
+}
+
+void TrustBoundaryTest::hangsBetweenLines()
+{
+    QFETCH(QString, environment);
+    QFETCH(QString, jobs);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, error);
+
+    // A worker that holds lines and does not move on for --timeout hangs, wherever it is;
+    // the input stays open, and a guard ends a hang of fbdview.
+    const QString folder = m_scratch.filePath(QStringLiteral("between"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString script
+            = QStringLiteral(
+                      "rm -f lines; mkfifo lines; %1 \"$FBDVIEW\" --timeout 1 check --batch lines "
+                      "--jobs %2 --plugin \"$HOSTILE/libstallingblock.so\" & pid=$!; "
+                      "(sleep 20; kill -KILL $pid) >/dev/null 2>&1 & guard=$!; "
+                      "exec 3>lines; echo '{\"Level\":1}' >&3; sleep 2; %3; "
+                      "seq 2 40 | sed 's/.*/{\"Level\":&}/' >&3; "
+                      "wait $pid; code=$?; kill $guard; exit $code")
+                      .arg(environment, jobs, meanwhile);
+    const FbdviewRun run = runScript(script, folder, m_lines);
+    QVERIFY2(run.exitCode == 2, run.err.constData());
+    QVERIFY2(!run.outLines().isEmpty(), run.err.constData());
+    QVERIFY2(run.outLines().constFirst().contains(QLatin1String("\"line\":1,")),
+             run.out.constData());
+    const QStringList errors = run.errorLines();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("libstallingblock.so: ") + error),
+             qPrintable(errors.first()));
+}
+
+void TrustBoundaryTest::slowInput()
+{
+    // Waiting for the input has no deadline, however long it takes.
+    const FbdviewRun run = runScript(
+            QStringLiteral("{ echo '{\"Level\":1}'; sleep 2.5; echo '{\"Level\":2}'; } | "
+                           "\"$FBDVIEW\" --timeout 1 check --batch - --plugin \"$PLUGIN\""),
+            m_scratch.path(),
+            m_lines);
+    QVERIFY2(run.exitCode == 1, run.err.constData());
+    QCOMPARE(run.outLines().size(), 2);
+}
+
+void TrustBoundaryTest::failureByJobs()
+{
+    // A crash at line 3001 of 5001: every job count prints the answers to the 3000 lines
+    // before, and names that line, though the answers a crashed worker had made were lost.
+    const QString lines = m_scratch.filePath(QStringLiteral("levels-5001.jsonl"));
+    QFile file(lines);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 5001; ++i)
+        file.write("{\"Level\":" + QByteArray::number(i) + "}\n");
+    file.close();
+    FbdviewRun one;
+    for (const char *jobs : {"1", "2", "4", "8"}) {
+        const FbdviewRun run = runScript(
+                QStringLiteral("\"$FBDVIEW\" check --batch \"$LINES\" --jobs %1 "
+                               "--plugin \"$HOSTILE/libcrashingsetterblock.so\"")
+                        .arg(QLatin1String(jobs)),
+                m_scratch.path(),
+                lines);
+        QCOMPARE(run.exitCode, 2);
+        if (qstrcmp(jobs, "1") == 0) {
+            one = run;
+            QCOMPARE(run.outLines().size(), 3000);
+            QVERIFY2(run.err.contains("crashed (segmentation fault) (in a property write at line "
+                                      "3001)"),
+                     run.err.constData());
+            continue;
+        }
+        QVERIFY2(run.out == one.out, jobs);
+        QCOMPARE(run.err, one.err);
+    }
+}
+
+void TrustBoundaryTest::smallLineLimit_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("jobs");
+
+    // The tags fbdview adds to the lines it hands over count against no limit of the user's.
+    QTest::newRow("40 lines, 2 jobs") << QByteArray("{}\n").repeated(40) << "2";
+    QTest::newRow("line 10 after a blank line")
+            << QByteArray("{}\n").repeated(9) + "\n" + QByteArray("{}\n").repeated(30) << "1";
+}
+
+void TrustBoundaryTest::smallLineLimit()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, jobs);
+
+    const QString lines = m_scratch.filePath(QStringLiteral("small.jsonl"));
+    QFile file(lines);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(input);
+    file.close();
+    const FbdviewRun run = runScript(
+            QStringLiteral("\"$FBDVIEW\" check --batch \"$LINES\" --max-line-bytes 1 --jobs %1 "
+                           "--plugin \"$PLUGIN\"")
+                    .arg(jobs),
+            m_scratch.path(),
+            lines);
+    QVERIFY2(run.exitCode == 1, run.err.constData());
+    const QStringList answers = run.outLines();
+    QCOMPARE(answers.size(), input.count("{}"));
+    for (const QString &answer : answers)
+        QVERIFY2(answer.contains(QLatin1String("longer than 1 bytes")), qPrintable(answer));
+}
+
+void TrustBoundaryTest::answersBound()
+{
+    // Answers of 2 KB that wait behind a line that takes 3 s: fbdview stops reading the
+    // workers that are ahead, and stays small.
+    const QString lines = m_scratch.filePath(QStringLiteral("chatty.jsonl"));
+    QFile file(lines);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 100000; ++i)
+        file.write(i == 1 ? "{\"Level\":1}\n" : "{\"Level\":2}\n");
+    file.close();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(FBDVIEW_PATH),
+                  {QStringLiteral("check"),
+                   QStringLiteral("--batch"),
+                   lines,
+                   QStringLiteral("--jobs"),
+                   QStringLiteral("8"),
+                   QStringLiteral("--plugin"),
+                   hostilePlugin("chattyblock")});
+    QVERIFY(process.waitForStarted());
+    // The high-water mark, as last read before fbdview ended.
+    qint64 peakKiB = 0;
+    while (!process.waitForFinished(50)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peakKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(peakKiB > 0);
+    QVERIFY2(peakKiB < 100 * 1024, qPrintable(QString::number(peakKiB)));
+}
+
+void TrustBoundaryTest::longValueEchoed()
+{
+    // A message that names a value shows its start: a long one is not copied into the answer.
+    const QString lines = m_scratch.filePath(QStringLiteral("long-value.jsonl"));
+    QFile file(lines);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"DelayTime\":\"" + QByteArray(1000000, 'x') + "\"}\n");
+    file.write("{\"" + QByteArray(1000000, 'k') + "\":1}\n");
+    file.close();
+    const FbdviewRun run = runScript(
+            QStringLiteral("\"$FBDVIEW\" check --batch \"$LINES\" --max-line-bytes 2000000 "
+                           "--plugin \"$PLUGIN\""),
+            m_scratch.path(),
+            lines);
+    QCOMPARE(run.exitCode, 1);
+    const QStringList answers = run.outLines();
+    QCOMPARE(answers.size(), 2);
+    for (const QString &answer : answers) {
+        QVERIFY2(answer.size() < 1000, qPrintable(answer.left(200)));
+        QVERIFY2(answer.contains(QStringLiteral("\u2026 (1000000 characters)")),
+                 qPrintable(answer));
+    }
 }
 
 void TrustBoundaryTest::leftBehind_data()

@@ -7,9 +7,20 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
+namespace {
+void neverReturn(int)
+{
+    while (true)
+        ::sleep(60);
+}
+} // namespace
+
 // Never returns from the call that FBD_TEST_HANG names (checkParams, read, write, blockIcon,
 // destructor), of a block that is not the root instance; with ":stop" after the name it
-// stops its own process instead, as a debugger would.
+// stops its own process instead, as a debugger would. With "idle", the first such block
+// leaves a signal handler behind that runs a second later, between calls, and never returns.
 class StallingBlock : public SampleBlock
 {
     Q_OBJECT
@@ -23,7 +34,16 @@ public:
         static int made = 0;
         m_root = made++ == 0;
     }
-    ~StallingBlock() override { hangIn("destructor"); }
+    ~StallingBlock() override
+    {
+        hangIn("destructor");
+        static bool armed = false;
+        if (!m_root && !armed && qgetenv("FBD_TEST_HANG") == "idle") {
+            armed = true;
+            std::signal(SIGALRM, neverReturn);
+            ::alarm(1);
+        }
+    }
 
     QString checkParams() const override
     {

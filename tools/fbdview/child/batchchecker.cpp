@@ -73,7 +73,7 @@ bool BatchChecker::parse(const QByteArray &bytes,
     // names a parameter twice has no one meaning anyway.
     QString repeated;
     if (findDuplicateKey(bytes, &repeated, order)) {
-        *error = QStringLiteral("the key %1 appears twice in one object").arg(quoted(repeated));
+        *error = QStringLiteral("the key %1 appears twice in one object").arg(echoed(repeated));
         return false;
     }
     QJsonParseError parseError;

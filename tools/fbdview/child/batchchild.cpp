@@ -36,8 +36,9 @@ int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, Chi
     channel->send("ready", QByteArray());
 
     BatchChecker checker(plugin);
-    // One byte more for the tag before each line.
-    LineReader reader(fd, maxLineBytes + 1);
+    // One byte more for the tag before each line; a number line may be longer than the
+    // lines themselves.
+    LineReader reader(fd, qMax<qint64>(maxLineBytes, kLongestNumberLine) + 1);
     // Waiting for lines has no deadline; each call into the block marks its own.
     channel->beginUntimed(QStringLiteral("check"));
     bool allValid = true;

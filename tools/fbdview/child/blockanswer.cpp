@@ -10,6 +10,7 @@
 namespace {
 // Past this many distinct texts the cache of escaped ones starts again.
 constexpr int kEscapedCacheSize = 256;
+constexpr int kEscapedTextChars = 1024;
 
 const QString &untakenText()
 {
@@ -105,6 +106,11 @@ const QByteArray &AnswerWriter::escaped(const QString &text)
     auto found = m_escaped.constFind(text);
     if (found != m_escaped.constEnd())
         return *found;
+    // A long text, such as a plug-in's long message, is not kept.
+    if (text.size() > kEscapedTextChars) {
+        m_long = quoted(text).toUtf8();
+        return m_long;
+    }
     if (m_escaped.size() >= kEscapedCacheSize)
         m_escaped.clear();
     return *m_escaped.insert(text, quoted(text).toUtf8());

@@ -75,4 +75,5 @@ private:
     void writeChanges(const BlockAnswer &answer, QByteArray *out);
 
     QHash<QString, QByteArray> m_escaped;
+    QByteArray m_long;
 };

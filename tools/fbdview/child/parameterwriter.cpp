@@ -286,7 +286,7 @@ bool ParameterWriter::find(const QMetaObject *metaObject,
         names.append(candidateName);
     }
     *error = QStringLiteral("unknown parameter %1; the parameters of %2 are %3")
-                     .arg(quoted(name),
+                     .arg(echoed(name),
                           QString::fromUtf8(metaObject->className()),
                           names.isEmpty() ? QStringLiteral("none")
                                           : names.join(QStringLiteral(", ")));
@@ -315,7 +315,7 @@ bool ParameterWriter::fromText(const QMetaProperty &property,
     }
     const bool ok = convert(property, input, value);
     if (!ok)
-        *error = QStringLiteral("%1, not %2").arg(expectation(property), quoted(text));
+        *error = QStringLiteral("%1, not %2").arg(expectation(property), echoed(text));
     return ok;
 }
 
@@ -340,7 +340,7 @@ bool ParameterWriter::fromJson(const QMetaProperty &property,
     input.unsignedWhole = input.isUnsigned ? qulonglong(number) : 0;
     const bool ok = convert(property, input, value);
     if (!ok)
-        *error = QStringLiteral("%1, not %2").arg(expectation(property), jsonText(json));
+        *error = QStringLiteral("%1, not %2").arg(expectation(property), echoed(json));
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "systemio.h"
 
 #include <QCommandLineParser>
+#include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -30,198 +31,356 @@ constexpr int kRunLines = 16;
 constexpr int kRunLinesAlone = 4096;
 constexpr int kPipeBytes = 1 << 20;
 
-struct Worker
+// One check --batch over the input: the workers, the lines handed to them, and their answers.
+// A worker that ends before it answered its lines ends the batch at the line it was at; the
+// lines before, that it did not answer, go to a new worker, so that every line before that
+// one is answered, whatever the job count.
+class BatchRun
 {
-    std::unique_ptr<BlockRunner> child;
-    ChildProcess *process = nullptr;
-    // The write end of the pipe the worker reads its lines from.
-    int pipe = -1;
-    std::unique_ptr<QSocketNotifier> writable;
-    int written = 0;
+public:
+    BatchRun(const QCommandLineParser &parser, const BlockPlugin &plugin, int fd, int jobs);
 
-    ~Worker()
+    // The exit code; stale is set, and nothing told, when a worker found the file changed
+    // and retry allows another try.
+    int run(bool retry, bool *stale);
+
+private:
+    struct Worker
     {
-        if (pipe >= 0)
-            ::close(pipe);
-    }
+        std::unique_ptr<BlockRunner> child;
+        ChildProcess *process = nullptr;
+        // The write end of the pipe the worker reads its lines from.
+        int pipe = -1;
+        std::unique_ptr<QSocketNotifier> writable;
+        bool running = false;
+
+        ~Worker()
+        {
+            if (pipe >= 0)
+                ::close(pipe);
+        }
+    };
+
+    bool startWorker(int index);
+    void readInput();
+    void pump(int index);
+    void closePipe(Worker &worker);
+    bool takeAnswers(int index, const QByteArray &bytes);
+    void workerReady();
+    void workerEnded(int index);
+    void failAt(qint64 line, BlockRunner *child, bool atLine);
+    void update();
+    void stopAll();
+    int outcome(bool retry, bool *stale);
+
+    const QCommandLineParser &m_parser;
+    const BlockPlugin &m_plugin;
+    const QString m_name;
+    int m_fd;
+    int m_jobs;
+    LineHandout m_handout;
+    std::vector<Worker> m_workers;
+    // Workers that were replaced, kept for what their end tells.
+    std::vector<std::unique_ptr<BlockRunner>> m_replaced;
+    QSocketNotifier m_input;
+    QByteArray m_buffer;
+    QEventLoop m_loop;
+    int m_running = 0;
+    int m_loaded = 0;
+    bool m_inputDone = false;
+    // Nothing more is handed out, read or printed: the batch has failed, told or to tell.
+    bool m_stopped = false;
+    bool m_told = false;
+    QString m_inputError;
+    BlockRunner *m_stale = nullptr;
+    // The first line that will not be answered, the worker that ended there, and whether it
+    // ended at that line rather than between lines.
+    qint64 m_failLine = 0;
+    BlockRunner *m_failed = nullptr;
+    bool m_failedAtLine = false;
 };
 
-int checkLinesInWorkers(const QCommandLineParser &parser,
-                        const BlockPlugin &plugin,
-                        int fd,
-                        int count,
-                        bool retry,
-                        bool *stale)
+BatchRun::BatchRun(const QCommandLineParser &parser, const BlockPlugin &plugin, int fd, int jobs)
+    : m_parser(parser)
+    , m_plugin(plugin)
+    , m_name(inputName(parser))
+    , m_fd(fd)
+    , m_jobs(jobs)
+    , m_handout(jobs,
+                parser.value(QStringLiteral("max-line-bytes")).toLongLong(),
+                jobs == 1 ? kRunLinesAlone : kRunLines)
+    , m_workers(size_t(jobs))
+    , m_input(fd, QSocketNotifier::Read)
+    , m_buffer(kReadChunk, Qt::Uninitialized)
 {
-    const QString name = inputName(parser);
-    const qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
-    LineHandout handout(count, maxLineBytes, count == 1 ? kRunLinesAlone : kRunLines);
-    std::vector<Worker> workers(static_cast<size_t>(count));
-    bool inputDone = false;
-    bool failed = false;
-    int firstFailure = -1;
-    QString inputError;
-    QSocketNotifier input(fd, QSocketNotifier::Read);
-    QByteArray buffer(kReadChunk, Qt::Uninitialized);
-
-    auto closePipe = [&](Worker &worker) {
-        if (worker.writable)
-            worker.writable->setEnabled(false);
-        if (worker.pipe >= 0)
-            ::close(worker.pipe);
-        worker.pipe = -1;
-    };
-    auto stopAll = [&] {
-        failed = true;
-        input.setEnabled(false);
-        for (Worker &worker : workers) {
-            closePipe(worker);
-            if (worker.process)
-                worker.process->stop();
-        }
-    };
-    auto pump = [&](int index) {
-        Worker &worker = workers[size_t(index)];
-        QByteArray &out = handout.outgoing(index);
-        while (worker.pipe >= 0 && worker.written < out.size()) {
-            const ssize_t wrote = ::write(worker.pipe,
-                                          out.constData() + worker.written,
-                                          size_t(out.size() - worker.written));
-            if (wrote > 0) {
-                worker.written += int(wrote);
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                worker.writable->setEnabled(true);
-                return;
-            } else if (errno != EINTR) {
-                // The worker is gone; its outcome says why.
-                closePipe(worker);
-            }
-        }
-        out.clear();
-        worker.written = 0;
-        if (worker.writable)
-            worker.writable->setEnabled(false);
-        if (inputDone)
-            closePipe(worker);
-    };
-    auto readInput = [&] {
-        if (inputDone || failed)
-            return;
-        const ssize_t got = ::read(fd, buffer.data(), size_t(buffer.size()));
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                return;
-            inputError = systemError(errno);
-            stopAll();
-            return;
-        }
-        if (got == 0) {
-            handout.finish();
-            inputDone = true;
-            input.setEnabled(false);
-        } else {
-            handout.feed(buffer.constData(), got);
-        }
-        for (int i = 0; i < count; ++i)
-            pump(i);
-        if (handout.full())
-            input.setEnabled(false);
-    };
-    QObject::connect(&input, &QSocketNotifier::activated, &input, readInput);
+    QObject::connect(&m_input, &QSocketNotifier::activated, &m_loop, [this] { readInput(); });
     // Nothing of the input is taken before every worker holds the block it was meant to: a
     // file found changed is probed again and the command run anew, on all of the input.
-    input.setEnabled(false);
-    int loaded = 0;
+    m_input.setEnabled(false);
+}
 
-    QVector<ChildProcess *> children;
-    for (int i = 0; i < count; ++i) {
-        Worker &worker = workers[size_t(i)];
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            printError(
-                    QStringLiteral("cannot make a pipe for a worker: %1").arg(systemError(errno)));
+int BatchRun::run(bool retry, bool *stale)
+{
+    for (int i = 0; i < m_jobs && !m_stopped; ++i) {
+        if (!startWorker(i))
             return ExitUsage;
-        }
-        worker.pipe = ends[1];
-        ::fcntl(worker.pipe, F_SETFL, O_NONBLOCK);
-        ::fcntl(worker.pipe, F_SETPIPE_SZ, kPipeBytes);
-        worker.writable = std::make_unique<QSocketNotifier>(worker.pipe, QSocketNotifier::Write);
-        worker.writable->setEnabled(false);
-        QObject::connect(worker.writable.get(), &QSocketNotifier::activated, &input, [&pump, i] {
-            pump(i);
-        });
-        worker.child = std::make_unique<BlockRunner>(parser, plugin);
-        worker.child->setLines(ends[0]);
-        worker.child->setSink([&, i](const QByteArray &bytes) {
-            if (!handout.answer(i, bytes)) {
-                printError(QStringLiteral("%1: a worker sent more answers than it was handed "
-                                          "lines of %2")
-                                   .arg(plugin.file, name));
-                return false;
-            }
-            const QByteArray ready = handout.takeReady();
-            if (!ready.isEmpty()) {
-                printBytes(ready);
-                if (!flushOutput())
-                    return false;
-            }
-            if (!inputDone && !failed && loaded == count && !handout.full())
-                input.setEnabled(true);
-            return true;
-        });
-        worker.child->setReadyHandler([&] {
-            if (++loaded == count && !failed)
-                input.setEnabled(true);
-        });
-        worker.process = worker.child->prepare();
-        worker.process->setEndHandler([&, i] {
-            Worker &ended = workers[size_t(i)];
-            closePipe(ended);
-            // A worker that ends before all its lines are answered ends the batch.
-            const bool early = !inputDone || handout.firstUnanswered(i) > 0;
-            if (!failed && (!ended.process->outcome().ok() || ended.child->stale() || early)) {
-                firstFailure = i;
-                stopAll();
-            }
-        });
-        children.append(worker.process);
     }
-    ChildProcess::runAll(children, count);
+    if (m_running > 0)
+        m_loop.exec();
+    return outcome(retry, stale);
+}
 
-    if (!inputError.isEmpty()) {
-        printError(QStringLiteral("cannot read %1: %2").arg(name, inputError));
+bool BatchRun::startWorker(int index)
+{
+    Worker &worker = m_workers[size_t(index)];
+    if (worker.child)
+        m_replaced.push_back(std::move(worker.child));
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        printError(QStringLiteral("cannot make a pipe for a worker: %1").arg(systemError(errno)));
+        m_told = true;
+        stopAll();
+        return false;
+    }
+    worker.pipe = ends[1];
+    ::fcntl(worker.pipe, F_SETFL, O_NONBLOCK);
+    ::fcntl(worker.pipe, F_SETPIPE_SZ, kPipeBytes);
+    worker.writable = std::make_unique<QSocketNotifier>(worker.pipe, QSocketNotifier::Write);
+    worker.writable->setEnabled(false);
+    QObject::connect(worker.writable.get(), &QSocketNotifier::activated, &m_loop, [this, index] {
+        pump(index);
+    });
+    worker.child = std::make_unique<BlockRunner>(m_parser, m_plugin);
+    worker.child->setLines(ends[0]);
+    worker.child->setSink(
+            [this, index](const QByteArray &bytes) { return takeAnswers(index, bytes); });
+    worker.child->setReadyHandler([this] { workerReady(); });
+    worker.process = worker.child->prepare();
+    worker.process->setEndHandler([this, index] { workerEnded(index); });
+    worker.running = true;
+    ++m_running;
+    worker.process->start();
+    if (worker.running)
+        pump(index);
+    return true;
+}
+
+void BatchRun::readInput()
+{
+    if (m_inputDone || m_stopped)
+        return;
+    const ssize_t got = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
+    if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        m_inputError = systemError(errno);
+        stopAll();
+        return;
+    }
+    if (got == 0) {
+        m_handout.finish();
+        m_inputDone = true;
+        m_input.setEnabled(false);
+    } else {
+        m_handout.feed(m_buffer.constData(), got);
+    }
+    for (int i = 0; i < m_jobs; ++i)
+        pump(i);
+    if (m_handout.full())
+        m_input.setEnabled(false);
+    update();
+}
+
+void BatchRun::pump(int index)
+{
+    Worker &worker = m_workers[size_t(index)];
+    while (worker.pipe >= 0) {
+        qint64 size = 0;
+        const char *data = m_handout.unwritten(index, &size);
+        if (size == 0)
+            break;
+        const ssize_t wrote = ::write(worker.pipe, data, size_t(size));
+        if (wrote > 0) {
+            m_handout.wrote(index, wrote);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            worker.writable->setEnabled(true);
+            return;
+        } else if (errno != EINTR) {
+            // The worker is gone; its outcome says why.
+            closePipe(worker);
+        }
+    }
+    if (worker.writable)
+        worker.writable->setEnabled(false);
+    // A worker whose pipe is closed reads to the end of its lines and finishes.
+    if (m_inputDone || m_failLine > 0)
+        closePipe(worker);
+}
+
+void BatchRun::closePipe(Worker &worker)
+{
+    if (worker.writable)
+        worker.writable->setEnabled(false);
+    if (worker.pipe >= 0)
+        ::close(worker.pipe);
+    worker.pipe = -1;
+}
+
+bool BatchRun::takeAnswers(int index, const QByteArray &bytes)
+{
+    if (m_stopped)
+        return true;
+    if (!m_handout.answer(index, bytes)) {
+        printError(QStringLiteral("%1: a worker sent more answers than it was handed lines of %2")
+                           .arg(m_plugin.file, m_name));
+        m_told = true;
+        stopAll();
+        return false;
+    }
+    const QByteArray ready = m_handout.takeReady();
+    if (!ready.isEmpty()) {
+        printBytes(ready);
+        if (!flushOutput()) {
+            m_told = true;
+            stopAll();
+            return false;
+        }
+    }
+    if (m_failLine > 0 && m_handout.firstUnanswered() == 0) {
+        // Every line before the failing one is answered.
+        stopAll();
+        return true;
+    }
+    if (!m_inputDone && m_failLine == 0 && m_loaded == m_jobs && !m_handout.full())
+        m_input.setEnabled(true);
+    update();
+    return true;
+}
+
+void BatchRun::workerReady()
+{
+    if (++m_loaded == m_jobs && !m_stopped && m_failLine == 0)
+        m_input.setEnabled(true);
+}
+
+void BatchRun::workerEnded(int index)
+{
+    Worker &worker = m_workers[size_t(index)];
+    closePipe(worker);
+    worker.running = false;
+    const auto quitWhenDone = qScopeGuard([this] {
+        if (--m_running == 0)
+            m_loop.quit();
+    });
+    if (m_stopped)
+        return;
+    if (worker.child->stale()) {
+        m_stale = worker.child.get();
+        stopAll();
+        return;
+    }
+    const qint64 first = m_handout.firstUnanswered(index);
+    if (worker.process->outcome().ok() && first == 0 && (m_inputDone || m_failLine > 0))
+        return;
+    if (first == 0) {
+        // It ended between lines: the lines read so far are still answered.
+        failAt(m_handout.lines() + 1, worker.child.get(), false);
+        return;
+    }
+    // The line it was at, if it was at one of those it holds; else the first of them.
+    const qint64 watched = worker.process->watchedLine();
+    const qint64 line
+            = watched >= first && watched <= m_handout.lastUnanswered(index) ? watched : first;
+    failAt(line, worker.child.get(), true);
+    if (first < m_failLine) {
+        m_handout.handAgain(index, m_failLine);
+        startWorker(index);
+    }
+}
+
+void BatchRun::failAt(qint64 line, BlockRunner *child, bool atLine)
+{
+    m_input.setEnabled(false);
+    if (m_failLine == 0 || line < m_failLine) {
+        m_failLine = line;
+        m_failed = child;
+        m_failedAtLine = atLine;
+    }
+    m_handout.stopAt(m_failLine);
+    const QByteArray ready = m_handout.takeReady();
+    if (!ready.isEmpty()) {
+        printBytes(ready);
+        flushOutput();
+    }
+    if (m_handout.firstUnanswered() == 0) {
+        stopAll();
+        return;
+    }
+    // The others finish what they hold before the line.
+    for (int i = 0; i < m_jobs; ++i)
+        pump(i);
+    update();
+}
+
+void BatchRun::update()
+{
+    for (int i = 0; i < m_jobs; ++i) {
+        Worker &worker = m_workers[size_t(i)];
+        if (!worker.running)
+            continue;
+        worker.process->setReading(!m_handout.waiting(i));
+        // A worker owes answers to the lines it holds, and its end once it has them all.
+        worker.process->setBusy(m_handout.firstUnanswered(i) > 0 || worker.pipe < 0);
+    }
+}
+
+void BatchRun::stopAll()
+{
+    m_stopped = true;
+    m_input.setEnabled(false);
+    for (Worker &worker : m_workers) {
+        closePipe(worker);
+        if (worker.running)
+            worker.process->stop();
+    }
+}
+
+int BatchRun::outcome(bool retry, bool *stale)
+{
+    if (!m_inputError.isEmpty()) {
+        printError(QStringLiteral("cannot read %1: %2").arg(m_name, m_inputError));
         return ExitUsage;
     }
-    if (firstFailure >= 0) {
-        Worker &worker = workers[size_t(firstFailure)];
-        if (worker.child->stale() && retry) {
+    if (m_stale) {
+        if (retry) {
             *stale = true;
             return ExitUsage;
         }
+        return m_stale->result();
+    }
+    if (m_told)
+        return ExitUsage;
+    if (m_failed) {
         // result() tells what happened to a child that did not finish; one that finished
         // with answers missing is told here.
-        const int result = worker.child->result();
-        if (result != ExitUsage || worker.process->outcome().ok()) {
-            const qint64 line = handout.firstUnanswered();
-            if (line > 0 && result != ExitUsage)
-                printError(QStringLiteral("%1: no answer to line %2 of %3: a worker ended before "
-                                          "it answered every line it was handed")
-                                   .arg(plugin.file)
-                                   .arg(line)
-                                   .arg(name));
-        }
+        if (m_failed->result(m_failedAtLine ? m_failLine : 0) != ExitUsage)
+            printError(QStringLiteral("%1: no answer to line %2 of %3: a worker ended before it "
+                                      "answered every line it was handed")
+                               .arg(m_plugin.file)
+                               .arg(m_failLine)
+                               .arg(m_name));
         return ExitUsage;
     }
     int result = ExitOk;
-    for (Worker &worker : workers)
+    for (Worker &worker : m_workers)
         result = qMax(result, worker.child->result());
     if (result == ExitUsage)
         return ExitUsage;
-    if (const qint64 line = handout.firstUnanswered()) {
+    if (const qint64 line = m_handout.firstUnanswered()) {
         printError(QStringLiteral("%1: no answer to line %2 of %3")
-                           .arg(plugin.file)
+                           .arg(m_plugin.file)
                            .arg(line)
-                           .arg(name));
+                           .arg(m_name));
         return ExitUsage;
     }
     return result;
@@ -255,8 +414,8 @@ int checkBatch(const QCommandLineParser &parser, const BlockPlugin &plugin, bool
     // Never more workers than cores: more would only wait for each other.
     const int cores = usableCores();
     const int jobs = parser.value(QStringLiteral("jobs")).toInt();
-    return checkLinesInWorkers(
-            parser, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores), retry, stale);
+    BatchRun batch(parser, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores));
+    return batch.run(retry, stale);
 }
 } // namespace
 

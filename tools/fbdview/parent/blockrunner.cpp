@@ -101,7 +101,7 @@ bool BlockRunner::take(const Frame &frame)
     return true;
 }
 
-int BlockRunner::result()
+int BlockRunner::result(qint64 unanswered)
 {
     const ChildOutcome &outcome = m_child->outcome();
     if (outcome.ok() && !m_stale)
@@ -115,7 +115,7 @@ int BlockRunner::result()
     }
     if (outcome.kind == ChildOutcome::Stopped)
         return ExitUsage;
-    const qint64 line = m_child->watchedLine();
+    const qint64 line = unanswered > 0 ? unanswered : m_child->watchedLine();
     const QString atLine = line > 0 ? QStringLiteral(" at line %1").arg(line) : QString();
     const int timeout = m_parser.value(QStringLiteral("timeout")).toInt();
     if (outcome.kind == ChildOutcome::TimedOut) {

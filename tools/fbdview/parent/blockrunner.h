@@ -50,8 +50,8 @@ public:
     // The child, to run alone or among others (see ChildProcess::runAll()).
     ChildProcess *prepare();
     // The exit code the child finished with once it has ended, or ExitUsage, told, when it
-    // did not finish.
-    int result();
+    // did not finish; line, when given, is the line of a batch that it did not answer.
+    int result(qint64 line = 0);
 
     // Whether the child found the file to hold another block than the probe said.
     bool stale() const { return m_stale; }

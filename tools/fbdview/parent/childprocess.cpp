@@ -549,6 +549,11 @@ ChildOutcome ChildProcess::run()
     return d->outcome;
 }
 
+void ChildProcess::start()
+{
+    d->start();
+}
+
 const ChildOutcome &ChildProcess::outcome() const
 {
     return d->outcome;

@@ -7,6 +7,10 @@
 #include <cstring>
 
 namespace {
+// A line that came in pieces and is longer than this gets a run of its own, so that it is
+// moved there rather than copied.
+constexpr int kCopiedLineBytes = 64 * 1024;
+
 // Blank as the worker's trimming sees it: nothing but ASCII white space.
 bool isBlank(const char *data, qint64 size)
 {
@@ -25,6 +29,22 @@ bool isBlank(const char *data, qint64 size)
     }
     return true;
 }
+
+// Where the line after count lines of text from at starts.
+qsizetype afterLines(const QByteArray &text, qsizetype at, qint64 count)
+{
+    for (; count > 0 && at < text.size(); --count) {
+        const auto *newline = static_cast<const char *>(
+                std::memchr(text.constData() + at, '\n', size_t(text.size() - at)));
+        at = newline ? newline - text.constData() + 1 : text.size();
+    }
+    return at;
+}
+
+QByteArray numberLine(qint64 line)
+{
+    return kNumberTag + QByteArray::number(line) + '\n';
+}
 } // namespace
 
 LineHandout::LineHandout(int workers, qint64 maxLineBytes, int runLines)
@@ -40,25 +60,27 @@ void LineHandout::feed(const char *data, qint64 size)
     while (p < end) {
         const auto *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
         const qint64 length = (newline ? newline : end) - p;
-        if (!m_tooLong && m_partial.size() + length > m_maxLineBytes) {
+        const qint64 before = m_inLine && !m_tooLong ? m_partial.size() - 1 : 0;
+        if (!m_tooLong && before + length > m_maxLineBytes) {
             m_tooLong = true;
-            m_partial.clear();
-            m_partial.squeeze();
+            m_partial = QByteArray();
         }
         if (!newline) {
-            if (!m_tooLong)
+            if (!m_tooLong) {
+                if (!m_inLine)
+                    m_partial = QByteArray(1, kLineTag);
                 m_partial.append(p, int(length));
+            }
             m_inLine = true;
             return;
         }
         if (m_tooLong) {
             addLine(nullptr, 0, true);
-        } else if (m_partial.isEmpty()) {
+        } else if (!m_inLine) {
             addLine(p, length, false);
         } else {
             m_partial.append(p, int(length));
-            addLine(m_partial.constData(), m_partial.size(), false);
-            m_partial.clear();
+            addPartialLine();
         }
         m_tooLong = false;
         m_inLine = false;
@@ -68,79 +90,125 @@ void LineHandout::feed(const char *data, qint64 size)
 
 void LineHandout::finish()
 {
-    if (m_inLine)
-        addLine(m_partial.constData(), m_partial.size(), m_tooLong);
-    m_partial.clear();
+    if (m_inLine && m_tooLong)
+        addLine(nullptr, 0, true);
+    else if (m_inLine)
+        addPartialLine();
     m_inLine = false;
     m_tooLong = false;
     closeRun();
 }
 
+void LineHandout::addPartialLine()
+{
+    const char *content = m_partial.constData() + 1;
+    const qint64 size = m_partial.size() - 1;
+    if (size < kCopiedLineBytes || isBlank(content, size))
+        addLine(content, size, false);
+    else
+        addLongLine(std::move(m_partial));
+    m_partial = QByteArray();
+}
+
 void LineHandout::addLine(const char *data, qint64 size, bool tooLong)
 {
     const qint64 line = ++m_lines;
+    if (m_stopLine >= 0 && line >= m_stopLine)
+        return;
     // A blank line gets no answer; the runs stay lines that follow each other.
     if (!tooLong && isBlank(data, size)) {
         closeRun();
         return;
     }
-    if (m_openRun >= 0 && run(m_openRun).handed >= m_runLines)
-        closeRun();
-    if (m_openRun < 0)
-        openRun();
-    Run &current = run(m_openRun);
-    Worker &worker = m_workers[size_t(current.worker)];
-    const int before = worker.out.size();
-    if (worker.nextLine != line)
-        worker.out += kNumberTag + QByteArray::number(line) + '\n';
+    Run &current = runFor(line);
+    const qsizetype before = current.text.size();
     if (tooLong) {
-        worker.out += kTooLongTag;
+        current.text += kTooLongTag;
     } else {
-        worker.out += kLineTag;
-        worker.out.append(data, int(size));
+        current.text += kLineTag;
+        current.text.append(data, int(size));
     }
-    worker.out += '\n';
-    worker.nextLine = line + 1;
+    current.text += '\n';
+    added(current, current.text.size() - before);
+}
+
+void LineHandout::addLongLine(QByteArray &&tagged)
+{
+    const qint64 line = ++m_lines;
+    if (m_stopLine >= 0 && line >= m_stopLine)
+        return;
+    closeRun();
+    Run &current = runFor(line);
+    current.text = std::move(tagged);
+    current.text += '\n';
+    added(current, current.text.size());
+    closeRun();
+}
+
+void LineHandout::added(Run &current, qint64 bytes)
+{
+    Worker &worker = m_workers[size_t(current.worker)];
     ++current.handed;
-    const qint64 bytes = worker.out.size() - before;
     current.bytes += bytes;
     worker.held += bytes;
+    ++worker.owed;
+    worker.nextLine = current.firstLine + current.handed;
     if (worker.held >= kHeldBytes)
         closeRun();
 }
 
-void LineHandout::openRun()
+LineHandout::Run &LineHandout::runFor(qint64 line)
 {
-    // The next worker in turn that may hold more; when none may, the next in turn: what was
-    // read is handed out, and full() stops the reading.
-    int chosen = m_nextWorker;
+    if (m_openRun >= 0 && run(m_openRun).handed >= m_runLines)
+        closeRun();
+    if (m_openRun < 0)
+        openRun(line);
+    return run(m_openRun);
+}
+
+void LineHandout::openRun(qint64 line)
+{
+    // The worker with the fewest lines left to answer among those that may hold more, the
+    // next in turn among equals: a worker that runs slower is handed less. When none may
+    // hold more, the next in turn: what was read is handed out, and full() stops the reading.
+    int chosen = -1;
     for (size_t i = 0; i < m_workers.size(); ++i) {
         const int candidate = int((size_t(m_nextWorker) + i) % m_workers.size());
-        if (m_workers[size_t(candidate)].held < kHeldBytes) {
+        const Worker &each = m_workers[size_t(candidate)];
+        if (each.held < kHeldBytes
+            && (chosen < 0 || each.owed < m_workers[size_t(chosen)].owed))
             chosen = candidate;
-            break;
-        }
     }
+    if (chosen < 0)
+        chosen = m_nextWorker;
     m_nextWorker = int((size_t(chosen) + 1) % m_workers.size());
+    Worker &worker = m_workers[size_t(chosen)];
     Run next;
     next.worker = chosen;
-    next.firstLine = m_lines;
+    next.firstLine = line;
+    if (worker.nextLine != line)
+        next.head = numberLine(line);
+    next.bytes = next.head.size();
+    worker.held += next.bytes;
     m_openRun = m_firstRun + qint64(m_runs.size());
-    m_runs.push_back(next);
-    m_workers[size_t(chosen)].pending.push_back(m_openRun);
+    m_runs.push_back(std::move(next));
+    worker.pending.push_back(m_openRun);
+    worker.toWrite.push_back(m_openRun);
 }
 
 void LineHandout::closeRun()
 {
     if (m_openRun < 0)
         return;
-    Run &closed = run(m_openRun);
+    const qint64 index = m_openRun;
+    Run &closed = run(index);
     closed.open = false;
+    m_openRun = -1;
     Worker &worker = m_workers[size_t(closed.worker)];
     if (closed.answered == closed.handed && !worker.pending.empty()
-        && worker.pending.front() == m_openRun)
+        && worker.pending.front() == index)
         worker.pending.pop_front();
-    m_openRun = -1;
+    wrote(closed.worker, 0);
     advance();
 }
 
@@ -151,6 +219,35 @@ bool LineHandout::full() const
             return false;
     }
     return true;
+}
+
+const char *LineHandout::unwritten(int workerIndex, qint64 *size) const
+{
+    const Worker &worker = m_workers[size_t(workerIndex)];
+    *size = 0;
+    if (worker.toWrite.empty())
+        return nullptr;
+    const Run &first = run(worker.toWrite.front());
+    if (worker.written < first.head.size()) {
+        *size = first.head.size() - worker.written;
+        return first.head.constData() + worker.written;
+    }
+    const qint64 at = worker.written - first.head.size();
+    *size = first.text.size() - at;
+    return first.text.constData() + at;
+}
+
+void LineHandout::wrote(int workerIndex, qint64 bytes)
+{
+    Worker &worker = m_workers[size_t(workerIndex)];
+    worker.written += bytes;
+    while (!worker.toWrite.empty()) {
+        const Run &first = run(worker.toWrite.front());
+        if (first.open || worker.written < first.head.size() + first.text.size())
+            return;
+        worker.toWrite.pop_front();
+        worker.written = 0;
+    }
 }
 
 bool LineHandout::answer(int workerIndex, const QByteArray &bytes)
@@ -165,19 +262,24 @@ bool LineHandout::answer(int workerIndex, const QByteArray &bytes)
         qint64 needed = target.handed - target.answered;
         if (needed == 0)
             return false;
+        // Answers to lines from the stop on are counted, never kept.
         const char *q = p;
+        const char *kept = p;
         while (needed > 0 && q < end) {
+            const bool keep = m_stopLine < 0 || target.firstLine + target.answered < m_stopLine;
             const auto *newline = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)));
-            if (!newline) {
-                q = end;
+            q = newline ? newline + 1 : end;
+            if (keep)
+                kept = q;
+            if (!newline)
                 break;
-            }
-            q = newline + 1;
             --needed;
             ++target.answered;
+            --worker.owed;
         }
-        target.answers.append(p, int(q - p));
-        worker.held += q - p;
+        target.answers.append(p, int(kept - p));
+        worker.held += kept - p;
+        worker.waiting += kept - p;
         p = q;
         if (target.answered == target.handed && !target.open)
             worker.pending.pop_front();
@@ -186,17 +288,35 @@ bool LineHandout::answer(int workerIndex, const QByteArray &bytes)
     return true;
 }
 
+bool LineHandout::waiting(int worker) const
+{
+    return m_workers[size_t(worker)].waiting >= kHeldBytes;
+}
+
 void LineHandout::advance()
 {
     while (!m_runs.empty()) {
         Run &head = m_runs.front();
-        // The first run's answers go out as they come.
-        m_ready += head.answers;
-        m_workers[size_t(head.worker)].held -= head.answers.size();
-        head.answers.clear();
+        Worker &worker = m_workers[size_t(head.worker)];
+        // The first run's answers go out as they come, each line once it is whole: a line
+        // answered in part may be answered again by another worker.
+        const qsizetype whole = head.answers.lastIndexOf('\n') + 1;
+        if (whole > 0) {
+            m_ready.append(head.answers.constData(), int(whole));
+            head.answers.remove(0, int(whole));
+            worker.held -= whole;
+            worker.waiting -= whole;
+        }
         if (head.open || head.answered < head.handed)
             return;
-        m_workers[size_t(head.worker)].held -= head.bytes;
+        // Answered before it was written whole: only a worker that makes up its answers
+        // does that, and it is not written any more.
+        if (!worker.toWrite.empty() && worker.toWrite.front() == m_firstRun) {
+            worker.toWrite.pop_front();
+            worker.written = 0;
+        }
+        worker.held -= head.bytes + head.answers.size();
+        worker.waiting -= head.answers.size();
         m_runs.pop_front();
         ++m_firstRun;
     }
@@ -209,11 +329,49 @@ QByteArray LineHandout::takeReady()
     return ready;
 }
 
+void LineHandout::stopAt(qint64 line)
+{
+    m_stopLine = m_stopLine < 0 ? line : qMin(m_stopLine, line);
+    closeRun();
+}
+
+void LineHandout::handAgain(int workerIndex, qint64 line)
+{
+    stopAt(line);
+    Worker &worker = m_workers[size_t(workerIndex)];
+    worker.toWrite.clear();
+    worker.written = 0;
+    worker.owed = 0;
+    for (const qint64 index : worker.pending) {
+        Run &again = run(index);
+        const qint64 from = again.firstLine + again.answered;
+        if (from >= m_stopLine)
+            break;
+        const qint64 count = qMin(again.firstLine + again.handed, m_stopLine) - from;
+        const qsizetype start = afterLines(again.text, 0, again.answered);
+        const qsizetype stop = afterLines(again.text, start, count);
+        again.text = again.text.mid(start, stop - start);
+        again.head = numberLine(from);
+        // What was answered of a line in part is answered again whole.
+        const qsizetype part = again.answers.size() - (again.answers.lastIndexOf('\n') + 1);
+        again.answers.chop(int(part));
+        worker.waiting -= part;
+        const qint64 bytes = again.head.size() + again.text.size();
+        worker.held += bytes - again.bytes - part;
+        again.bytes = bytes;
+        worker.owed += count;
+        worker.toWrite.push_back(index);
+    }
+    worker.nextLine = -1;
+}
+
 qint64 LineHandout::firstUnanswered() const
 {
     for (const Run &each : m_runs) {
-        if (each.answered < each.handed)
-            return each.firstLine + each.answered;
+        if (each.answered < each.handed) {
+            const qint64 line = each.firstLine + each.answered;
+            return m_stopLine < 0 || line < m_stopLine ? line : 0;
+        }
     }
     return 0;
 }
@@ -222,8 +380,23 @@ qint64 LineHandout::firstUnanswered(int worker) const
 {
     for (const qint64 index : m_workers[size_t(worker)].pending) {
         const Run &each = run(index);
-        if (each.answered < each.handed)
-            return each.firstLine + each.answered;
+        if (each.answered < each.handed) {
+            const qint64 line = each.firstLine + each.answered;
+            return m_stopLine < 0 || line < m_stopLine ? line : 0;
+        }
+    }
+    return 0;
+}
+
+qint64 LineHandout::lastUnanswered(int worker) const
+{
+    const std::deque<qint64> &pending = m_workers[size_t(worker)].pending;
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        const Run &each = run(*it);
+        if (each.answered < each.handed) {
+            const qint64 line = each.firstLine + each.handed - 1;
+            return m_stopLine < 0 || line < m_stopLine ? line : m_stopLine - 1;
+        }
     }
     return 0;
 }

@@ -7,14 +7,16 @@
 
 // The lines of check --batch as fbdview hands them out. It numbers the lines of the input
 // itself, hands each one that is not blank to a worker, tagged as the worker reads them (see
-// kLineTag), in runs of a few lines so that every worker has some, and takes the workers'
-// answers back, one line for each line handed out, printed in input order.
+// kLineTag), in runs of a few lines, each to the worker with the least left to answer, and
+// takes the workers' answers back, one line for each line handed out, printed in input order.
 //
-// What it holds is bounded: a worker is handed no more lines while its lines not yet printed,
-// and the answers to them that wait for those of lines before, come to kHeldBytes (past that
-// by at most what was read at once), and a line longer than the limit is passed over, never
-// kept. So it holds, for each worker, kHeldBytes and the answers to the lines among them, and
-// one line up to the limit.
+// A line is kept until its answer is printed, so that the lines of a worker that ended
+// without answering them can be handed to a new one. What it holds is bounded: a worker is
+// handed no more lines while its lines not yet printed, and the answers to them that wait
+// for those of lines before, come to kHeldBytes (past that by at most what was read at once),
+// and a line longer than the limit is passed over, never kept; the caller stops reading a
+// worker's answers while kHeldBytes of them wait (see waiting()). So it holds, for each
+// worker, twice kHeldBytes and what was read of it at once, and one line up to the limit.
 class LineHandout
 {
 public:
@@ -29,21 +31,36 @@ public:
     void finish();
     // Whether every worker holds as much as it may: read no more until answers come back.
     bool full() const;
-    // What is to be written to the worker's pipe; the caller takes away what it wrote.
-    QByteArray &outgoing(int worker) { return m_workers[size_t(worker)].out; }
+
+    // The bytes to write to the worker's pipe next, at most size; none when all are written.
+    const char *unwritten(int worker, qint64 *size) const;
+    // The first bytes of unwritten() went into the pipe.
+    void wrote(int worker, qint64 bytes);
 
     // The answers that the worker sent; false when they are more than the lines it was
     // handed.
     bool answer(int worker, const QByteArray &bytes);
+    // Whether so many of the worker's answers wait for those of lines before that no more
+    // of them should be read now.
+    bool waiting(int worker) const;
     // The answers ready to print, in input order, taken.
     QByteArray takeReady();
 
+    // The worker has ended and a new one takes its place: the lines it was handed and did
+    // not answer, those before line, go to the new one. From line on, nothing is handed out
+    // or printed any more.
+    void handAgain(int worker, qint64 line);
+    // Nothing from line on is handed out or printed any more.
+    void stopAt(qint64 line);
+
     // The lines of the input so far, blank ones included.
     qint64 lines() const { return m_lines; }
-    // The first line handed out, to any worker or to this one, that has no whole answer yet;
-    // 0 when there is none.
+    // The first line handed out, to any worker or to this one, that has no whole answer yet
+    // and is before the line stopAt() was given; 0 when there is none.
     qint64 firstUnanswered() const;
     qint64 firstUnanswered(int worker) const;
+    // The last line handed to the worker that has no whole answer yet; 0 when there is none.
+    qint64 lastUnanswered(int worker) const;
 
 private:
     // Lines that follow each other, handed to one worker.
@@ -53,22 +70,39 @@ private:
         qint64 firstLine;
         qint64 handed = 0;
         qint64 answered = 0;
+        // The answers taken to print, and the lines they answer.
+        qint64 printed = 0;
+        // The bytes of the run's lines counted in its worker's held bytes.
         qint64 bytes = 0;
         bool open = true;
+        // The number line that comes first when the worker is not at firstLine already.
+        QByteArray head;
+        // The lines, tagged, each with its line break.
+        QByteArray text;
         QByteArray answers;
     };
     struct Worker
     {
-        QByteArray out;
         // The runs not yet answered, by their index; the first takes the answers that come.
         std::deque<qint64> pending;
+        // The runs not yet written whole, by their index, and what was written of the first.
+        std::deque<qint64> toWrite;
+        qint64 written = 0;
         qint64 held = 0;
+        // The bytes of the answers that wait for those of lines before.
+        qint64 waiting = 0;
+        // The bytes of the lines handed out and not yet answered.
+        qint64 owed = 0;
         // The number the worker gives the next line it is handed.
         qint64 nextLine = 1;
     };
 
     void addLine(const char *data, qint64 size, bool tooLong);
-    void openRun();
+    void addPartialLine();
+    void addLongLine(QByteArray &&tagged);
+    void added(Run &current, qint64 bytes);
+    Run &runFor(qint64 line);
+    void openRun(qint64 line);
     void closeRun();
     void advance();
     Run &run(qint64 index) { return m_runs[size_t(index - m_firstRun)]; }
@@ -83,6 +117,8 @@ private:
     qint64 m_openRun = -1;
     int m_nextWorker = 0;
     qint64 m_lines = 0;
+    qint64 m_stopLine = -1;
+    // A line that did not come in one piece: its tag and what came of it.
     QByteArray m_partial;
     bool m_inLine = false;
     bool m_tooLong = false;

@@ -7,3 +7,5 @@
 constexpr char kLineTag = 'L';
 constexpr char kTooLongTag = 'T';
 constexpr char kNumberTag = '#';
+// The longest line a worker is handed beyond the lines of the input: a number line.
+constexpr int kLongestNumberLine = 20;

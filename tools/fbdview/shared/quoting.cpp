@@ -14,3 +14,29 @@ QString quoted(const QString &text)
 {
     return jsonText(text);
 }
+
+namespace {
+constexpr int kEchoedChars = 80;
+
+QString shortened(const QString &text, int count)
+{
+    return text + QStringLiteral("… (%1 characters)").arg(count);
+}
+} // namespace
+
+QString echoed(const QString &text)
+{
+    if (text.size() <= kEchoedChars)
+        return quoted(text);
+    return shortened(quoted(text.left(kEchoedChars)), text.size());
+}
+
+QString echoed(const QJsonValue &value)
+{
+    // A text is cut before it is written, so that a long one is never copied whole.
+    if (value.isString())
+        return echoed(value.toString());
+    const QString text = jsonText(value);
+    return text.size() <= kEchoedChars ? text
+                                       : shortened(text.left(kEchoedChars), text.size());
+}

@@ -7,3 +7,7 @@
 QString jsonText(const QJsonValue &value);
 // Quotes a name or text for a message, with JSON escapes for anything unprintable.
 QString quoted(const QString &text);
+// The same for a value that a message echoes: past 80 characters, the first 80 and the
+// count of them all, so that a message stays short whatever the value.
+QString echoed(const QString &text);
+QString echoed(const QJsonValue &value);
