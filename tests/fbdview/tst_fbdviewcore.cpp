@@ -25,6 +25,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void answersInOrder();
     void unanswered();
     void handOutBounded();
+    void handAgain();
     void cacheEntries_data();
     void cacheEntries();
     void cachePath_data();
@@ -296,16 +298,20 @@ QByteArray workerAnswers(const QByteArray &handed)
     return answers;
 }
 
-// What the handout gives the worker to write to its pipe, all of it, as written.
+// What the handout gives the worker to write to its pipe, all of it, taken seven bytes at
+// a time as a full pipe would, across the pieces.
 QByteArray handedTo(LineHandout &handout, int worker)
 {
     QByteArray handed;
-    qint64 size = 0;
-    while (const char *data = handout.unwritten(worker, &size)) {
-        if (size == 0)
-            break;
-        handed.append(data, int(size));
-        handout.wrote(worker, size);
+    iovec pieces[4];
+    while (const int count = handout.unwritten(worker, pieces, 4)) {
+        qint64 taken = 0;
+        for (int i = 0; i < count && taken < 7; ++i) {
+            const qint64 part = qMin<qint64>(qint64(pieces[i].iov_len), 7 - taken);
+            handed.append(static_cast<const char *>(pieces[i].iov_base), int(part));
+            taken += part;
+        }
+        handout.wrote(worker, taken);
     }
     return handed;
 }
@@ -431,6 +437,28 @@ void FbdviewCoreTest::unanswered()
     QVERIFY(handout.answer(0, "\n6\n"));
     QCOMPARE(handout.takeReady(), QByteArray("5\n6\n"));
     QVERIFY(!handout.answer(0, "x"));
+    QCOMPARE(handout.firstUnanswered(), qint64(0));
+}
+
+void FbdviewCoreTest::handAgain()
+{
+    LineHandout handout(2, 1 << 20, 2);
+    const QByteArray input("1\n2\n3\n4\n5\n6\n7\n");
+    handout.feed(input.constData(), input.size());
+    handout.finish();
+    // The first worker has lines 1, 2, 5 and 6, the second 3, 4 and 7.
+    QCOMPARE(handedTo(handout, 0), QByteArray("L1\nL2\n#5\nL5\nL6\n"));
+    QCOMPARE(handedTo(handout, 1), QByteArray("#3\nL3\nL4\n#7\nL7\n"));
+    // The first answers line 1 and part of line 2, then ends at line 6: a new worker gets
+    // the lines before 6 that have no whole answer, and nothing from 6 on is printed.
+    QVERIFY(handout.answer(0, "1\n2"));
+    QCOMPARE(handout.takeReady(), QByteArray("1\n"));
+    handout.handAgain(0, 6);
+    QCOMPARE(handedTo(handout, 0), QByteArray("#2\nL2\n#5\nL5\n"));
+    QCOMPARE(handout.firstUnanswered(0), qint64(2));
+    QVERIFY(handout.answer(1, "3\n4\n7\n"));
+    QVERIFY(handout.answer(0, "2\n5\n"));
+    QCOMPARE(handout.takeReady(), QByteArray("2\n3\n4\n5\n"));
     QCOMPARE(handout.firstUnanswered(), qint64(0));
 }
 

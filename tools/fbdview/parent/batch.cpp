@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -28,8 +29,10 @@ constexpr qint64 kReadChunk = 64 * 1024;
 // Lines a worker is handed at a time when there are several: few, so that each has some even
 // of a short input to a slow block; one worker alone takes them in long runs.
 constexpr int kRunLines = 16;
-constexpr int kRunLinesAlone = 4096;
+constexpr int kRunLinesAlone = 512;
 constexpr int kPipeBytes = 1 << 20;
+// The runs written to a worker at once.
+constexpr int kWritePieces = 64;
 
 // One check --batch over the input: the workers, the lines handed to them, and their answers.
 // A worker that ends before it answered its lines ends the batch at the line it was at; the
@@ -194,12 +197,12 @@ void BatchRun::readInput()
 void BatchRun::pump(int index)
 {
     Worker &worker = m_workers[size_t(index)];
+    iovec pieces[kWritePieces];
     while (worker.pipe >= 0) {
-        qint64 size = 0;
-        const char *data = m_handout.unwritten(index, &size);
-        if (size == 0)
+        const int count = m_handout.unwritten(index, pieces, kWritePieces);
+        if (count == 0)
             break;
-        const ssize_t wrote = ::write(worker.pipe, data, size_t(size));
+        const ssize_t wrote = ::writev(worker.pipe, pieces, count);
         if (wrote > 0) {
             m_handout.wrote(index, wrote);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {

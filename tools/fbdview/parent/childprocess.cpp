@@ -202,6 +202,7 @@ public:
     // The read end of the channel, read only while reading is true.
     int channel = -1;
     std::unique_ptr<QSocketNotifier> channelNotifier;
+    QByteArray chunk;
     bool reading = true;
     bool channelEnded = false;
     // The process has ended; its outcome waits until what it sent has been read.
@@ -351,7 +352,8 @@ void ChildProcessPrivate::read()
 {
     if (channel < 0)
         return;
-    QByteArray chunk(kChannelChunk, Qt::Uninitialized);
+    if (chunk.isEmpty())
+        chunk = QByteArray(kChannelChunk, Qt::Uninitialized);
     // One chunk at a time, so that the handler can stop the reading in between. Once the
     // child has ended, what it left in the pipe is read, and no more.
     while (reading && !channelEnded && forced == ChildOutcome::Finished) {

@@ -4,12 +4,17 @@
 
 #include <QStringBuilder>
 
+#include <cstdio>
 #include <cstring>
+
+#include <sys/uio.h>
 
 namespace {
 // A line that came in pieces and is longer than this gets a run of its own, so that it is
 // moved there rather than copied.
 constexpr int kCopiedLineBytes = 64 * 1024;
+// The emptied buffers of runs kept for new ones.
+constexpr size_t kSpareBuffers = 64;
 
 // Blank as the worker's trimming sees it: nothing but ASCII white space.
 bool isBlank(const char *data, qint64 size)
@@ -41,11 +46,13 @@ qsizetype afterLines(const QByteArray &text, qsizetype at, qint64 count)
     return at;
 }
 
-QByteArray numberLine(qint64 line)
-{
-    return kNumberTag + QByteArray::number(line) + '\n';
-}
 } // namespace
+
+void LineHandout::setHead(Run &each, qint64 line)
+{
+    each.headSize = std::snprintf(each.head, sizeof each.head, "%c%lld\n", kNumberTag,
+                                  static_cast<long long>(line));
+}
 
 LineHandout::LineHandout(int workers, qint64 maxLineBytes, int runLines)
     : m_workers(size_t(qMax(1, workers)))
@@ -168,27 +175,20 @@ LineHandout::Run &LineHandout::runFor(qint64 line)
 
 void LineHandout::openRun(qint64 line)
 {
-    // The worker with the fewest lines left to answer among those that may hold more, the
-    // next in turn among equals: a worker that runs slower is handed less. When none may
-    // hold more, the next in turn: what was read is handed out, and full() stops the reading.
-    int chosen = -1;
-    for (size_t i = 0; i < m_workers.size(); ++i) {
-        const int candidate = int((size_t(m_nextWorker) + i) % m_workers.size());
-        const Worker &each = m_workers[size_t(candidate)];
-        if (each.held < kHeldBytes
-            && (chosen < 0 || each.owed < m_workers[size_t(chosen)].owed))
-            chosen = candidate;
-    }
-    if (chosen < 0)
-        chosen = m_nextWorker;
+    const int chosen = nextWorker();
     m_nextWorker = int((size_t(chosen) + 1) % m_workers.size());
     Worker &worker = m_workers[size_t(chosen)];
     Run next;
     next.worker = chosen;
     next.firstLine = line;
     if (worker.nextLine != line)
-        next.head = numberLine(line);
-    next.bytes = next.head.size();
+        setHead(next, line);
+    // The buffers of runs printed are used again: most runs are about as long.
+    if (!m_spare.empty()) {
+        next.text.swap(m_spare.back());
+        m_spare.pop_back();
+    }
+    next.bytes = next.headSize;
     worker.held += next.bytes;
     m_openRun = m_firstRun + qint64(m_runs.size());
     m_runs.push_back(std::move(next));
@@ -212,29 +212,44 @@ void LineHandout::closeRun()
     advance();
 }
 
-bool LineHandout::full() const
+int LineHandout::nextWorker() const
 {
-    for (const Worker &worker : m_workers) {
-        if (worker.held < kHeldBytes)
-            return false;
+    // The worker with the fewest lines left to answer, the next in turn among equals: one
+    // that runs slower is handed less. When that one may hold no more, it is handed the next
+    // run all the same, and full() stops the reading: a worker ahead is not handed more
+    // while its answers would only wait for those of the one behind.
+    int chosen = m_nextWorker;
+    for (size_t i = 1; i < m_workers.size(); ++i) {
+        const int candidate = int((size_t(m_nextWorker) + i) % m_workers.size());
+        if (m_workers[size_t(candidate)].owed < m_workers[size_t(chosen)].owed)
+            chosen = candidate;
     }
-    return true;
+    return chosen;
 }
 
-const char *LineHandout::unwritten(int workerIndex, qint64 *size) const
+bool LineHandout::full() const
+{
+    return m_workers[size_t(nextWorker())].held >= kHeldBytes;
+}
+
+int LineHandout::unwritten(int workerIndex, struct iovec *pieces, int most) const
 {
     const Worker &worker = m_workers[size_t(workerIndex)];
-    *size = 0;
-    if (worker.toWrite.empty())
-        return nullptr;
-    const Run &first = run(worker.toWrite.front());
-    if (worker.written < first.head.size()) {
-        *size = first.head.size() - worker.written;
-        return first.head.constData() + worker.written;
+    int count = 0;
+    qint64 skip = worker.written;
+    for (auto it = worker.toWrite.cbegin(); it != worker.toWrite.cend() && count + 2 <= most;
+         ++it) {
+        const Run &each = run(*it);
+        const qint64 head = qMax<qint64>(0, each.headSize - skip);
+        if (head > 0)
+            pieces[count++] = {const_cast<char *>(each.head + each.headSize - head), size_t(head)};
+        const qint64 at = qMax<qint64>(0, skip - each.headSize);
+        if (at < each.text.size())
+            pieces[count++] = {const_cast<char *>(each.text.constData() + at),
+                               size_t(each.text.size() - at)};
+        skip = 0;
     }
-    const qint64 at = worker.written - first.head.size();
-    *size = first.text.size() - at;
-    return first.text.constData() + at;
+    return count;
 }
 
 void LineHandout::wrote(int workerIndex, qint64 bytes)
@@ -243,10 +258,11 @@ void LineHandout::wrote(int workerIndex, qint64 bytes)
     worker.written += bytes;
     while (!worker.toWrite.empty()) {
         const Run &first = run(worker.toWrite.front());
-        if (first.open || worker.written < first.head.size() + first.text.size())
+        const qint64 size = first.headSize + first.text.size();
+        if (first.open || worker.written < size)
             return;
         worker.toWrite.pop_front();
-        worker.written = 0;
+        worker.written -= size;
     }
 }
 
@@ -301,12 +317,16 @@ void LineHandout::advance()
         // The first run's answers go out as they come, each line once it is whole: a line
         // answered in part may be answered again by another worker.
         const qsizetype whole = head.answers.lastIndexOf('\n') + 1;
-        if (whole > 0) {
+        if (whole == head.answers.size()) {
+            // Shared, not copied, when nothing else is ready.
+            m_ready += head.answers;
+            head.answers.clear();
+        } else if (whole > 0) {
             m_ready.append(head.answers.constData(), int(whole));
             head.answers.remove(0, int(whole));
-            worker.held -= whole;
-            worker.waiting -= whole;
         }
+        worker.held -= whole;
+        worker.waiting -= whole;
         if (head.open || head.answered < head.handed)
             return;
         // Answered before it was written whole: only a worker that makes up its answers
@@ -317,6 +337,12 @@ void LineHandout::advance()
         }
         worker.held -= head.bytes + head.answers.size();
         worker.waiting -= head.answers.size();
+        if (m_spare.size() < kSpareBuffers && head.text.capacity() <= kCopiedLineBytes) {
+            // Reserved, so that it keeps its memory when emptied.
+            head.text.reserve(head.text.capacity());
+            head.text.resize(0);
+            m_spare.push_back(std::move(head.text));
+        }
         m_runs.pop_front();
         ++m_firstRun;
     }
@@ -351,12 +377,12 @@ void LineHandout::handAgain(int workerIndex, qint64 line)
         const qsizetype start = afterLines(again.text, 0, again.answered);
         const qsizetype stop = afterLines(again.text, start, count);
         again.text = again.text.mid(start, stop - start);
-        again.head = numberLine(from);
+        setHead(again, from);
         // What was answered of a line in part is answered again whole.
         const qsizetype part = again.answers.size() - (again.answers.lastIndexOf('\n') + 1);
         again.answers.chop(int(part));
         worker.waiting -= part;
-        const qint64 bytes = again.head.size() + again.text.size();
+        const qint64 bytes = again.headSize + again.text.size();
         worker.held += bytes - again.bytes - part;
         again.bytes = bytes;
         worker.owed += count;

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+struct iovec;
+
 // The lines of check --batch as fbdview hands them out. It numbers the lines of the input
 // itself, hands each one that is not blank to a worker, tagged as the worker reads them (see
 // kLineTag), in runs of a few lines, each to the worker with the least left to answer, and
@@ -29,11 +31,12 @@ public:
     void feed(const char *data, qint64 size);
     // The end of the input: a last line without a line break counts too.
     void finish();
-    // Whether every worker holds as much as it may: read no more until answers come back.
+    // Whether the worker next in line holds as much as it may: read no more until answers
+    // come back.
     bool full() const;
 
-    // The bytes to write to the worker's pipe next, at most size; none when all are written.
-    const char *unwritten(int worker, qint64 *size) const;
+    // The bytes to write to the worker's pipe next, in up to most pieces; returns how many.
+    int unwritten(int worker, struct iovec *pieces, int most) const;
     // The first bytes of unwritten() went into the pipe.
     void wrote(int worker, qint64 bytes);
 
@@ -76,7 +79,8 @@ private:
         qint64 bytes = 0;
         bool open = true;
         // The number line that comes first when the worker is not at firstLine already.
-        QByteArray head;
+        char head[24];
+        int headSize = 0;
         // The lines, tagged, each with its line break.
         QByteArray text;
         QByteArray answers;
@@ -102,9 +106,11 @@ private:
     void addLongLine(QByteArray &&tagged);
     void added(Run &current, qint64 bytes);
     Run &runFor(qint64 line);
+    int nextWorker() const;
     void openRun(qint64 line);
     void closeRun();
     void advance();
+    static void setHead(Run &each, qint64 line);
     Run &run(qint64 index) { return m_runs[size_t(index - m_firstRun)]; }
     const Run &run(qint64 index) const { return m_runs[size_t(index - m_firstRun)]; }
 
@@ -123,4 +129,5 @@ private:
     bool m_inLine = false;
     bool m_tooLong = false;
     QByteArray m_ready;
+    std::vector<QByteArray> m_spare;
 };
