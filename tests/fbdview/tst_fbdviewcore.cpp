@@ -192,18 +192,14 @@ void FbdviewCoreTest::lineLimits_data()
     QTest::addColumn<QStringList>("reads");
 
     const QByteArray big(100000, 'x');
-    QTest::newRow("exactly the maximum") << QByteArray("12345678\nab\n")
-                                         << texts("line:12345678|line:ab|end");
-    QTest::newRow("one over") << QByteArray("123456789\nab\n")
-                              << texts("long|line:ab|end");
-    QTest::newRow("one over, last")
-            << QByteArray("ab\n123456789") << texts("line:ab|long|end");
-    QTest::newRow("far over, past the buffer")
-            << big + "\nab" << texts("long|line:ab|end");
+    QTest::newRow("exactly the maximum")
+            << QByteArray("12345678\nab\n") << texts("line:12345678|line:ab|end");
+    QTest::newRow("one over") << QByteArray("123456789\nab\n") << texts("long|line:ab|end");
+    QTest::newRow("one over, last") << QByteArray("ab\n123456789") << texts("line:ab|long|end");
+    QTest::newRow("far over, past the buffer") << big + "\nab" << texts("long|line:ab|end");
     QTest::newRow("a carriage return counts")
             << QByteArray("1234567\r\n") << texts("line:1234567\r|end");
-    QTest::newRow("blank lines") << QByteArray("\n\nab")
-                                 << texts("line:|line:|line:ab|end");
+    QTest::newRow("blank lines") << QByteArray("\n\nab") << texts("line:|line:|line:ab|end");
     QTest::newRow("nothing") << QByteArray() << texts("end");
 }
 

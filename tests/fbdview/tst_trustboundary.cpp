@@ -444,15 +444,20 @@ void TrustBoundaryTest::hangsBetweenLines_data()
 
     const QString stop = QStringLiteral(
             "for worker in $(cat /proc/$pid/task/*/children); do kill -STOP $worker; done");
-    QTest::newRow("stopped from outside") << QString() << "1" << stop
-                                          << "stopped by a signal: did not return within 1 s";
+    QTest::newRow("stopped from outside")
+            << QString() << "1" << stop << "stopped by a signal: did not return within 1 s";
     QTest::newRow("stopped from outside, 2 jobs")
             << QString() << "2" << stop << "stopped by a signal: did not return within 1 s";
     QTest::newRow("a signal handler that never returns")
-            << "FBD_TEST_HANG=idle" << "1" << "true"
+            << "FBD_TEST_HANG=idle"
+            << "1"
+            << "true"
             << "between lines: did not return within 1 s (at line 2)";
     QTest::newRow("a signal handler that never returns, 2 jobs")
-            << "FBD_TEST_HANG=idle" << "2" << "true" << "between lines: did not return within 1 s";
+            << "FBD_TEST_HANG=idle"
+            << "2"
+            << "true"
+            << "between lines: did not return within 1 s";
 }
 
 void TrustBoundaryTest::hangsBetweenLines()
@@ -510,12 +515,12 @@ void TrustBoundaryTest::failureByJobs()
     file.close();
     FbdviewRun one;
     for (const char *jobs : {"1", "2", "4", "8"}) {
-        const FbdviewRun run = runScript(
-                QStringLiteral("\"$FBDVIEW\" check --batch \"$LINES\" --jobs %1 "
-                               "--plugin \"$HOSTILE/libcrashingsetterblock.so\"")
-                        .arg(QLatin1String(jobs)),
-                m_scratch.path(),
-                lines);
+        const FbdviewRun run
+                = runScript(QStringLiteral("\"$FBDVIEW\" check --batch \"$LINES\" --jobs %1 "
+                                           "--plugin \"$HOSTILE/libcrashingsetterblock.so\"")
+                                    .arg(QLatin1String(jobs)),
+                            m_scratch.path(),
+                            lines);
         QCOMPARE(run.exitCode, 2);
         if (qstrcmp(jobs, "1") == 0) {
             one = run;

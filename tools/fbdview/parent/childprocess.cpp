@@ -272,9 +272,8 @@ bool ChildProcessPrivate::openChannel()
     ::fcntl(ends[1], F_SETFL, 0);
     process.channel = ends[1];
     channelNotifier = std::make_unique<QSocketNotifier>(channel, QSocketNotifier::Read);
-    QObject::connect(channelNotifier.get(), &QSocketNotifier::activated, &process, [this] {
-        read();
-    });
+    QObject::connect(
+            channelNotifier.get(), &QSocketNotifier::activated, &process, [this] { read(); });
     return true;
 }
 

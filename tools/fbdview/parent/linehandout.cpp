@@ -50,8 +50,8 @@ qsizetype afterLines(const QByteArray &text, qsizetype at, qint64 count)
 
 void LineHandout::setHead(Run &each, qint64 line)
 {
-    each.headSize = std::snprintf(each.head, sizeof each.head, "%c%lld\n", kNumberTag,
-                                  static_cast<long long>(line));
+    each.headSize = std::snprintf(
+            each.head, sizeof each.head, "%c%lld\n", kNumberTag, static_cast<long long>(line));
 }
 
 LineHandout::LineHandout(int workers, qint64 maxLineBytes, int runLines)

@@ -37,6 +37,5 @@ QString echoed(const QJsonValue &value)
     if (value.isString())
         return echoed(value.toString());
     const QString text = jsonText(value);
-    return text.size() <= kEchoedChars ? text
-                                       : shortened(text.left(kEchoedChars), text.size());
+    return text.size() <= kEchoedChars ? text : shortened(text.left(kEchoedChars), text.size());
 }
