@@ -596,7 +596,8 @@ void TrustBoundaryTest::answersBound()
         QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
         if (!status.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = status.readAll().split('\n');
+        for (const QByteArray &line : fields) {
             if (line.startsWith("VmHWM:"))
                 peakKiB = line.mid(6).trimmed().split(' ').value(0).toLongLong();
         }
