@@ -202,9 +202,17 @@ void BatchRun::pump(int index)
         const int count = m_handout.unwritten(index, pieces, kWritePieces);
         if (count == 0)
             break;
+        qint64 size = 0;
+        for (int i = 0; i < count; ++i)
+            size += qint64(pieces[i].iov_len);
         const ssize_t wrote = ::writev(worker.pipe, pieces, count);
         if (wrote > 0) {
             m_handout.wrote(index, wrote);
+            // The pipe is full; the notifier tells when it takes more.
+            if (wrote < size) {
+                worker.writable->setEnabled(true);
+                return;
+            }
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             worker.writable->setEnabled(true);
             return;

@@ -367,7 +367,8 @@ void ChildProcessPrivate::read()
             break;
         reader.feed(QByteArray::fromRawData(chunk.constData(), int(got)));
         readFrames();
-        if (exited && got < chunk.size())
+        // Less than asked for: the pipe is empty, and the notifier tells of more.
+        if (got < chunk.size())
             break;
     }
     if (exited && (reading || forced != ChildOutcome::Finished))
