@@ -121,10 +121,71 @@ QString loaderStamp(const QString &list, ProbeCache *cache)
     return cache ? cache->once(list, make) : make();
 }
 
-QString build()
+const QString &build()
 {
-    return QStringLiteral(FBDVIEW_VERSION "/") + QString::fromLatin1(qVersion())
-           + QStringLiteral("/%1").arg(kEntryFormat);
+    static const QString text = QStringLiteral(FBDVIEW_VERSION "/")
+                                + QString::fromLatin1(qVersion())
+                                + QStringLiteral("/%1").arg(kEntryFormat);
+    return text;
+}
+
+QString entryText(const QJsonObject &entry, const char *name)
+{
+    return entry.value(QLatin1String(name)).toString();
+}
+
+// Whether an entry is of a probe of the file as it is now (stamped now), by this build.
+bool isCurrent(const QJsonObject &entry, const QString &now)
+{
+    return !now.isEmpty() && entryText(entry, "file") == now
+           && entryText(entry, "build") == build();
+}
+
+// Whether a current entry still holds in this environment, with what it says: the rest of
+// the checks of Probe::cacheEntryHolds.
+bool currentEntryHolds(const QJsonObject &entry,
+                       const QString &file,
+                       const QString &language,
+                       BlockPlugin *plugin,
+                       ProbeCache *cache)
+{
+    auto text = [&entry](const char *name) { return entryText(entry, name); };
+    auto stamp = [cache](const QString &path) {
+        return cache ? cache->stampNow(path) : ProbeCache::stamp(path);
+    };
+    if (text("language") != language || text("class").isEmpty() || text("type").isEmpty()
+        || text("source").isEmpty() || text("searched").isEmpty()
+        || text("loader") != loaderStamp(text("searched"), cache))
+        return false;
+    const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
+    for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
+        if (it.value().toString() != stamp(it.key()))
+            return false;
+    }
+    if (text("catalogues") != catalogueStamp(file, cache))
+        return false;
+    plugin->file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    plugin->className = text("class");
+    plugin->typeKey = text("type");
+    plugin->displayName = text("name");
+    plugin->sourceLanguage = text("source");
+    plugin->cached = true;
+    return true;
+}
+
+// The cache's entry of the file in the language, looked up once in a run, and whether it is
+// current, checked once: discovery, the catalogues and the probes all ask.
+const ProbeCache::Found &checkedEntry(ProbeCache *cache,
+                                      const QString &file,
+                                      const QString &language)
+{
+    // Neither a command line nor a path holds a NUL.
+    ProbeCache::Found &found = cache->found(language + QChar(0) + file, [&] {
+        return Probe::cacheKey(file, language);
+    });
+    if (found.current < 0)
+        found.current = isCurrent(found.entry, cache->stampNow(file)) ? 1 : 0;
+    return found;
 }
 
 // One file's probe: what its child sent of it, or why the child gave nothing.
@@ -297,45 +358,19 @@ bool Probe::cacheEntryHolds(const QJsonObject &entry,
                             BlockPlugin *plugin,
                             ProbeCache *cache)
 {
-    auto text = [&entry](const char *name) { return entry.value(QLatin1String(name)).toString(); };
-    auto stamp = [cache](const QString &path) {
-        return cache ? cache->stampNow(path) : ProbeCache::stamp(path);
-    };
-    const QString now = stamp(file);
-    if (now.isEmpty() || text("file") != now || text("language") != language
-        || text("build") != build() || text("class").isEmpty() || text("type").isEmpty()
-        || text("source").isEmpty() || text("searched").isEmpty()
-        || text("loader") != loaderStamp(text("searched"), cache))
-        return false;
-    const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
-    for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
-        if (it.value().toString() != stamp(it.key()))
-            return false;
-    }
-    if (text("catalogues") != catalogueStamp(file, cache))
-        return false;
-    plugin->file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    plugin->className = text("class");
-    plugin->typeKey = text("type");
-    plugin->displayName = text("name");
-    plugin->sourceLanguage = text("source");
-    plugin->cached = true;
-    return true;
+    const QString now = cache ? cache->stampNow(file) : ProbeCache::stamp(file);
+    return isCurrent(entry, now) && currentEntryHolds(entry, file, language, plugin, cache);
 }
 
 QString Probe::knownSourceLanguage(ProbeCache *cache, const QString &file, const QString &language)
 {
-    if (!knownBlock(cache, file, language))
-        return QString();
-    return cache->find(cacheKey(file, language)).value(QLatin1String("source")).toString();
+    const ProbeCache::Found &found = checkedEntry(cache, file, language);
+    return found.current == 1 ? entryText(found.entry, "source") : QString();
 }
 
 bool Probe::knownBlock(ProbeCache *cache, const QString &file, const QString &language)
 {
-    const QJsonObject entry = cache->find(cacheKey(file, language));
-    const QString now = cache->stampNow(file);
-    return !now.isEmpty() && entry.value(QLatin1String("file")).toString() == now
-           && entry.value(QLatin1String("build")).toString() == build();
+    return checkedEntry(cache, file, language).current == 1;
 }
 
 QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
@@ -358,13 +393,12 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
         Probing &probing = probings[size_t(i)];
         probing.file = QFileInfo(files.at(i)).absoluteFilePath();
         probing.path = QDir::toNativeSeparators(probing.file);
-        if (cache && useCache
-            && cacheEntryHolds(cache->find(cacheKey(probing.file, language)),
-                               probing.file,
-                               language,
-                               &probing.plugin,
-                               cache))
-            continue;
+        if (cache && useCache) {
+            const ProbeCache::Found &found = checkedEntry(cache, probing.file, language);
+            if (found.current == 1
+                && currentEntryHolds(found.entry, probing.file, language, &probing.plugin, cache))
+                continue;
+        }
         probing.stampBefore = ProbeCache::stamp(probing.file);
         pending.append(i);
     }

@@ -283,10 +283,19 @@ QJsonObject ProbeCache::find(const QString &key)
     return entry;
 }
 
+ProbeCache::Found &ProbeCache::found(const QString &name, const std::function<QString()> &key)
+{
+    auto it = m_found.find(name);
+    if (it == m_found.end())
+        it = m_found.insert(name, Found{find(key()), -1});
+    return it.value();
+}
+
 void ProbeCache::insert(const QString &key, const QJsonObject &entry)
 {
     if (!isEnabled())
         return;
+    m_found.clear();
     QJsonObject kept = entry;
     kept.insert(kUsed, double(QDateTime::currentMSecsSinceEpoch()));
     m_entries.insert(key, kept);
@@ -297,6 +306,7 @@ void ProbeCache::insert(const QString &key, const QJsonObject &entry)
 void ProbeCache::remove(const QString &key)
 {
     if (m_entries.contains(key)) {
+        m_found.clear();
         m_entries.remove(key);
         m_changed = true;
     }

@@ -38,6 +38,15 @@ public:
     QString once(const QString &name, const std::function<QString()> &make);
     // The entry kept under key, which counts as used now; empty when there is none.
     QJsonObject find(const QString &key);
+    // An entry as a run found it, and what its user checked of it (-1 before the check).
+    struct Found
+    {
+        QJsonObject entry;
+        int current = -1;
+    };
+    // find(key()), made once in the life of this cache for each name, until the next insert or
+    // remove: a run that asks about a file several times looks it up once.
+    Found &found(const QString &name, const std::function<QString()> &key);
     void insert(const QString &key, const QJsonObject &entry);
     void remove(const QString &key);
     // Writes the cache whole when it changed, in place of the file as it was: never through a
@@ -57,5 +66,6 @@ private:
     QSet<QString> m_used;
     QHash<QString, QString> m_stamps;
     QHash<QString, QString> m_once;
+    QHash<QString, Found> m_found;
     bool m_changed = false;
 };

@@ -152,10 +152,16 @@ bool Catalogues::install(const QString &language,
     bool source = !pluginFiles.isEmpty() || locale.language() == QLocale::Chinese;
     bool found = false;
     QStringList searched;
+    // Many plug-ins share a source language: each is read as a locale once.
+    QHash<QString, bool> sourceIsLanguage;
     for (const QString &file : pluginFiles) {
         const QStringList where = folders(file);
         const QString texts = sourceLanguageOf ? sourceLanguageOf(file) : sourceLanguage(file);
-        const bool itsSource = QLocale(texts).language() == locale.language();
+        auto known = sourceIsLanguage.find(texts);
+        if (known == sourceIsLanguage.end())
+            known = sourceIsLanguage.insert(texts,
+                                            QLocale(texts).language() == locale.language());
+        const bool itsSource = known.value();
         source = source && itsSource;
         if (itsSource) {
             found = true;
