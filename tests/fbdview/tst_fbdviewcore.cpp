@@ -62,6 +62,8 @@ private Q_SLOTS:
     void cacheWriteFails();
     void cacheEviction_data();
     void cacheEviction();
+    void cacheFound_data();
+    void cacheFound();
     void probeAgain_data();
     void probeAgain();
     void usableCores_data();
@@ -807,6 +809,44 @@ void FbdviewCoreTest::cacheWriteFails()
     QCOMPARE(file.readAll(), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("probes.json")});
+}
+
+void FbdviewCoreTest::cacheFound_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("type");
+
+    QTest::newRow("none") << "" << "first";
+    // What a run learns of a key is looked up again, never the entry found before.
+    QTest::newRow("inserted") << "insert" << "second";
+    QTest::newRow("removed") << "remove" << "";
+}
+
+void FbdviewCoreTest::cacheFound()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, type);
+
+    ProbeCache cache(m_scratch.filePath(QStringLiteral("found-%1.json").arg(change)));
+    const QString key = QStringLiteral("key");
+    cache.insert(key, QJsonObject{{QStringLiteral("type"), QStringLiteral("first")}});
+    int lookups = 0;
+    auto keyOf = [&lookups, &key] {
+        ++lookups;
+        return key;
+    };
+    QCOMPARE(cache.found(QStringLiteral("file"), keyOf).entry.value(QLatin1String("type")).toString(),
+             QStringLiteral("first"));
+    cache.found(QStringLiteral("file"), keyOf).current = 1;
+    QCOMPARE(lookups, 1);
+    if (change == QLatin1String("insert"))
+        cache.insert(key, QJsonObject{{QStringLiteral("type"), QStringLiteral("second")}});
+    else if (change == QLatin1String("remove"))
+        cache.remove(key);
+    const ProbeCache::Found &found = cache.found(QStringLiteral("file"), keyOf);
+    QCOMPARE(found.entry.value(QLatin1String("type")).toString(), type);
+    QCOMPARE(found.current, change.isEmpty() ? 1 : -1);
+    QCOMPARE(lookups, change.isEmpty() ? 1 : 2);
 }
 
 void FbdviewCoreTest::cacheEviction_data()
