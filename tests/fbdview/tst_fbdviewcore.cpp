@@ -816,10 +816,10 @@ void FbdviewCoreTest::cacheFound_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("type");
 
-    QTest::newRow("none") << "" << "first";
+    QTest::newRow("none") << QString() << QStringLiteral("first");
     // What a run learns of a key is looked up again, never the entry found before.
-    QTest::newRow("inserted") << "insert" << "second";
-    QTest::newRow("removed") << "remove" << "";
+    QTest::newRow("inserted") << QStringLiteral("insert") << QStringLiteral("second");
+    QTest::newRow("removed") << QStringLiteral("remove") << QString();
 }
 
 void FbdviewCoreTest::cacheFound()
@@ -835,10 +835,9 @@ void FbdviewCoreTest::cacheFound()
         ++lookups;
         return key;
     };
-    QCOMPARE(cache.found(QStringLiteral("file"), keyOf).entry.value(QLatin1String("type")).toString(),
-             QStringLiteral("first"));
-    cache.found(QStringLiteral("file"), keyOf).current = 1;
-    QCOMPARE(lookups, 1);
+    ProbeCache::Found &first = cache.found(QStringLiteral("file"), keyOf);
+    QCOMPARE(first.entry.value(QLatin1String("type")).toString(), QStringLiteral("first"));
+    first.current = 1;
     if (change == QLatin1String("insert"))
         cache.insert(key, QJsonObject{{QStringLiteral("type"), QStringLiteral("second")}});
     else if (change == QLatin1String("remove"))

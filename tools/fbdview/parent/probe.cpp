@@ -175,14 +175,12 @@ bool currentEntryHolds(const QJsonObject &entry,
 
 // The cache's entry of the file in the language, looked up once in a run, and whether it is
 // current, checked once: discovery, the catalogues and the probes all ask.
-const ProbeCache::Found &checkedEntry(ProbeCache *cache,
-                                      const QString &file,
-                                      const QString &language)
+const ProbeCache::Found &
+checkedEntry(ProbeCache *cache, const QString &file, const QString &language)
 {
     // Neither a command line nor a path holds a NUL.
-    ProbeCache::Found &found = cache->found(language + QChar(0) + file, [&] {
-        return Probe::cacheKey(file, language);
-    });
+    ProbeCache::Found &found = cache->found(language + QChar(0) + file,
+                                            [&] { return Probe::cacheKey(file, language); });
     if (found.current < 0)
         found.current = isCurrent(found.entry, cache->stampNow(file)) ? 1 : 0;
     return found;

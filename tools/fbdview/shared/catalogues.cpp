@@ -159,8 +159,7 @@ bool Catalogues::install(const QString &language,
         const QString texts = sourceLanguageOf ? sourceLanguageOf(file) : sourceLanguage(file);
         auto known = sourceIsLanguage.find(texts);
         if (known == sourceIsLanguage.end())
-            known = sourceIsLanguage.insert(texts,
-                                            QLocale(texts).language() == locale.language());
+            known = sourceIsLanguage.insert(texts, QLocale(texts).language() == locale.language());
         const bool itsSource = known.value();
         source = source && itsSource;
         if (itsSource) {
