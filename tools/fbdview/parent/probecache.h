@@ -45,7 +45,8 @@ public:
         int current = -1;
     };
     // find(key()), made once in the life of this cache for each name, until the next insert or
-    // remove: a run that asks about a file several times looks it up once.
+    // remove: a run that asks about a file several times looks it up once. The reference holds
+    // until the next call of found, insert or remove.
     Found &found(const QString &name, const std::function<QString()> &key);
     void insert(const QString &key, const QJsonObject &entry);
     void remove(const QString &key);
