@@ -149,26 +149,30 @@ bool currentEntryHolds(const QJsonObject &entry,
                        BlockPlugin *plugin,
                        ProbeCache *cache)
 {
-    auto text = [&entry](const char *name) { return entryText(entry, name); };
     auto stamp = [cache](const QString &path) {
         return cache ? cache->stampNow(path) : ProbeCache::stamp(path);
     };
-    if (text("language") != language || text("class").isEmpty() || text("type").isEmpty()
-        || text("source").isEmpty() || text("searched").isEmpty()
-        || text("loader") != loaderStamp(text("searched"), cache))
+    // Each field is read once.
+    const QString className = entryText(entry, "class");
+    const QString typeKey = entryText(entry, "type");
+    const QString source = entryText(entry, "source");
+    const QString searched = entryText(entry, "searched");
+    if (entryText(entry, "language") != language || className.isEmpty() || typeKey.isEmpty()
+        || source.isEmpty() || searched.isEmpty()
+        || entryText(entry, "loader") != loaderStamp(searched, cache))
         return false;
     const QJsonObject dependencies = entry.value(QLatin1String("dependencies")).toObject();
     for (auto it = dependencies.begin(); it != dependencies.end(); ++it) {
         if (it.value().toString() != stamp(it.key()))
             return false;
     }
-    if (text("catalogues") != catalogueStamp(file, cache))
+    if (entryText(entry, "catalogues") != catalogueStamp(file, cache))
         return false;
     plugin->file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    plugin->className = text("class");
-    plugin->typeKey = text("type");
-    plugin->displayName = text("name");
-    plugin->sourceLanguage = text("source");
+    plugin->className = className;
+    plugin->typeKey = typeKey;
+    plugin->displayName = entryText(entry, "name");
+    plugin->sourceLanguage = source;
     plugin->cached = true;
     return true;
 }
