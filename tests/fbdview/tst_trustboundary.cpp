@@ -32,6 +32,12 @@ private Q_SLOTS:
     void batchJobs();
     void deadlines_data();
     void deadlines();
+    void deadlineClock_data();
+    void deadlineClock();
+    void jobCounts_data();
+    void jobCounts();
+    void heldStandardError_data();
+    void heldStandardError();
     void defaultTimeout();
     void hangsBetweenLines_data();
     void hangsBetweenLines();
@@ -222,6 +228,56 @@ void TrustBoundaryTest::hostilePlugins_data()
                                    R"({"error":"the key \"A\" appears twice in one object","line":2,)"),
                            QStringLiteral(R"({"error":"unknown parameter \"Level\")")}
             << QString();
+    // The page a child marks its calls in cannot be shrunk under fbdview's reading of it.
+    const QString truncating = QStringLiteral(" --plugin \"$HOSTILE/libwatchtruncatingblock.so\"");
+    const QStringList answers{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
+                              QStringLiteral("*")};
+    QTest::newRow("the watch page truncated, batch")
+            << batch + QStringLiteral("\"$LINES\"") + truncating << 0 << answers << QString();
+    QTest::newRow("the watch page truncated, one of 3 jobs")
+            << batch + QStringLiteral("\"$LINES\" --jobs 3") + truncating << 0 << answers
+            << QString();
+    QTest::newRow("the watch page truncated, check --set")
+            << QStringLiteral("\"$FBDVIEW\" check --set Level=2") + truncating << 0
+            << QStringList{QStringLiteral("parameter Level = 2"),
+                           QStringLiteral("check passed"),
+                           QStringLiteral("valid")}
+            << QString();
+    // Without memfd_create() the calls of a batch still have their deadlines.
+    const QString preload
+            = QStringLiteral("ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" "
+                             "LD_PRELOAD=\"$HOSTILE/libsystemshim.so\" ");
+    const QString stalling = QStringLiteral(
+            " timeout -s KILL 30 \"$FBDVIEW\" --timeout 1 check --batch \"$LINES\" "
+            "--plugin \"$HOSTILE/libstallingblock.so\"");
+    QTest::newRow("no memfd_create, a hang in a batch")
+            << preload + QStringLiteral("FBD_SHIM_MEMFD=ENOSYS FBD_TEST_HANG=checkParams")
+                       + stalling
+            << 2 << QStringList()
+            << QStringLiteral("libstallingblock.so: checkParams: did not return within 1 s "
+                              "(at line 1)");
+    QTest::newRow("memfd_create refused, a hang in one of 3 jobs")
+            << preload + QStringLiteral("FBD_SHIM_MEMFD=EPERM FBD_TEST_HANG=write") + stalling
+                       + QStringLiteral(" --jobs 3")
+            << 2 << QStringList()
+            << QStringLiteral("libstallingblock.so: a property write: did not return within 1 s "
+                              "(at line ");
+    // Ended while it writes a picture, on a file system without O_TMPFILE: what is left is
+    // whole pictures, no temporary file.
+    QTest::newRow("SIGTERM while render writes, no O_TMPFILE")
+            << QStringLiteral("rm -rf pictures && mkdir pictures && ") + preload
+                       + QStringLiteral("FBD_SHIM_NO_TMPFILE=1 FBD_SHIM_TERM_IN=\"$PWD/pictures\" "
+                                        "\"$FBDVIEW\" render --out \"$PWD/pictures\" --plugin "
+                                        "\"$PLUGIN\"; echo \"status $?\"; ls -A pictures | grep -c "
+                                        "-v '\\.png$'")
+            << 1 << QStringList{QStringLiteral("status 143"), QStringLiteral("0")} << QString();
+    // The child says that it cannot run without a display, and nothing blames the plug-in.
+    QTest::newRow("edit without a display")
+            << QStringLiteral("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$FBDVIEW\" "
+                              "edit --plugin \"$PLUGIN\"")
+            << 2 << QStringList()
+            << QStringLiteral("edit needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is "
+                              "set");
     QTest::newRow("narrow whole numbers")
             << QStringLiteral("\"$FBDVIEW\" check --format json --set Small=-7 --set Byte=255 "
                               "--set Letter=66 --plugin \"$HOSTILE/libnarrowblock.so\"")
@@ -398,6 +454,15 @@ void TrustBoundaryTest::deadlines_data()
             << "a property write: did not return within 1 s (at line";
     QTest::newRow("render, blockIcon") << render << "blockIcon"
                                        << "blockIcon: did not return within 1 s";
+    // The call named is the one that hangs.
+    QTest::newRow("render, destructor") << render << "destructor"
+                                        << "the destructor: did not return within 1 s";
+    QTest::newRow("describe, paramShowName") << describe << "paramShowName"
+                                             << "paramShowName: did not return within 1 s";
+    QTest::newRow("check, connectNotify") << check << "connectNotify"
+                                          << "connectNotify: did not return within 1 s";
+    QTest::newRow("batch, connectNotify") << batch << "connectNotify"
+                                          << "connectNotify: did not return within 1 s (at line 1)";
 }
 
 void TrustBoundaryTest::deadlines()
@@ -420,6 +485,153 @@ void TrustBoundaryTest::deadlines()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QLatin1String("libstallingblock.so: ") + error),
              qPrintable(errors.first()));
+}
+
+void TrustBoundaryTest::deadlineClock_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    const QString stalling = QStringLiteral(" timeout -s KILL 30 \"$FBDVIEW\" --timeout 1 --plugin "
+                                            "\"$HOSTILE/libstallingblock.so\" ");
+    // Each call has the whole limit, however many a step makes.
+    QTest::newRow("three writes of 0.5 s, --timeout 1")
+            << QStringLiteral("FBD_TEST_HANG=write:500") + stalling
+                       + QStringLiteral("check --set Level=1 --set Level=2 --set Level=3")
+            << 0 << QString();
+    // While fbdview itself is stopped, its children's time does not run out, though a child
+    // that prints waits for fbdview to pass its text on.
+    QTest::newRow("fbdview stopped past the deadline, then continued")
+            << QStringLiteral("FBD_TEST_HANG=checkParams:noisy \"$FBDVIEW\" --timeout 1 --plugin "
+                              "\"$HOSTILE/libstallingblock.so\" describe >/dev/null 2>&1 & "
+                              "sleep 0.3; kill -STOP $!; sleep 2; kill -CONT $!; wait $!")
+            << 0 << QString();
+    // A background process that writes to a terminal with tostop set is stopped by SIGTTOU.
+    QTest::newRow("stopped by the terminal in a write")
+            << QStringLiteral("FBD_TEST_HANG=write:tty") + stalling
+                       + QStringLiteral("check --set Level=2")
+            << 2
+            << QStringLiteral("libstallingblock.so: a property write: was stopped by the "
+                              "terminal (SIGTTOU)");
+    // A worker that a thread of the plug-in stops between lines is one that hangs.
+    QTest::newRow("a worker stopped between lines")
+            << QStringLiteral("(echo '{\"Level\":1}'; sleep 1; echo '{\"Level\":2}') | "
+                              "timeout -s KILL 30 \"$FBDVIEW\" --timeout 1 check --batch - "
+                              "--plugin \"$HOSTILE/libstoppingthreadblock.so\"")
+            << 2 << QStringLiteral("libstoppingthreadblock.so: ");
+    QTest::newRow("stopped by the terminal in a batch")
+            << QStringLiteral("FBD_TEST_HANG=write:tty") + stalling
+                       + QStringLiteral("check --batch \"$LINES\"")
+            << 2
+            << QStringLiteral("libstallingblock.so: a property write: was stopped by the "
+                              "terminal (SIGTTOU) (at line 1)");
+}
+
+void TrustBoundaryTest::deadlineClock()
+{
+    QFETCH(QString, script);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+
+    const FbdviewRun run = runScript(script, m_scratch.path(), m_lines);
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList errors = run.errorLines();
+    if (error.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), run.err.constData());
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+    }
+}
+
+void TrustBoundaryTest::jobCounts_data()
+{
+    QTest::addColumn<QString>("script");
+
+    // %1 is the job count. Whatever a plug-in does to its workers, fbdview prints the same
+    // bytes and errors, and exits the same, with one job as with eight.
+    const QString lines = QStringLiteral(
+            "seq 200 | sed 's/.*/{\"Level\":&}/; 109s/.*/{\"Level\":-1}/' >levels-200.jsonl; ");
+    const QString batch = QStringLiteral(" timeout -s KILL 30 \"$FBDVIEW\" --timeout 1 check "
+                                         "--batch levels-200.jsonl --jobs %1 --plugin ");
+    QTest::newRow("a crash at line 109")
+            << lines + batch + QStringLiteral("\"$HOSTILE/libcrashinglineblock.so\"");
+    QTest::newRow("a hang in every write")
+            << lines + QStringLiteral("FBD_TEST_HANG=write") + batch
+                       + QStringLiteral("\"$HOSTILE/libstallingblock.so\"");
+    QTest::newRow("stopped by the terminal in checkParams")
+            << lines + QStringLiteral("FBD_TEST_HANG=checkParams:tty") + batch
+                       + QStringLiteral("\"$HOSTILE/libstallingblock.so\"");
+    QTest::newRow("the watch page truncated")
+            << lines + batch + QStringLiteral("\"$HOSTILE/libwatchtruncatingblock.so\"");
+}
+
+void TrustBoundaryTest::jobCounts()
+{
+    QFETCH(QString, script);
+
+    const FbdviewRun one = runScript(script.arg(1), m_scratch.path(), m_lines);
+    const FbdviewRun eight = runScript(script.arg(8), m_scratch.path(), m_lines);
+    QVERIFY(one.exitCode != 137);
+    QCOMPARE(eight.exitCode, one.exitCode);
+    QCOMPARE(eight.errorLines(), one.errorLines());
+    QCOMPARE(eight.out, one.out);
+}
+
+void TrustBoundaryTest::heldStandardError_data()
+{
+    QTest::addColumn<QString>("script");
+    // Text that the whole output, both streams, holds.
+    QTest::addColumn<QString>("shown");
+
+    // A daemon that a plug-in starts keeps the standard error it was given, which is
+    // fbdview's own and closed once the work ends: the caller's streams are not held.
+    QTest::newRow("check --set, captured with its standard error")
+            << QStringLiteral("out=$(\"$FBDVIEW\" check --set Level=1 --plugin \"$DAEMONISING\" "
+                              "2>&1); echo \"$out\"")
+            << QStringLiteral("\nvalid\n");
+    QTest::newRow("describe, through tee") << QStringLiteral(
+            "\"$FBDVIEW\" describe --plugin \"$DAEMONISING\" 2>&1 | tee /dev/null")
+                                           << QStringLiteral("type: sample\n");
+    QTest::newRow("a batch of 2 jobs, captured with its standard error")
+            << QStringLiteral("out=$(\"$FBDVIEW\" check --batch \"$LINES\" --jobs 2 --plugin "
+                              "\"$DAEMONISING\" 2>&1); echo \"$out\" | tail -n 1")
+            << QStringLiteral("\"line\":4000,\"valid\":true}\n");
+    // What a plug-in prints still arrives, in the order printed.
+    QTest::newRow("what a plug-in prints")
+            << QStringLiteral("\"$FBDVIEW\" check --set Level=1 --plugin "
+                              "\"$HOSTILE/libprintingblock.so\" 2>&1 | tee /dev/null")
+            << QStringLiteral("{\"valid\":true}\n{\"valid\":true}\nchecking\n");
+}
+
+void TrustBoundaryTest::heldStandardError()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, shown);
+
+    const QString log = m_scratch.filePath(QStringLiteral("daemons"));
+    QFile::remove(log);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FBD_TEST_FORK_LOG"), log);
+    environment.insert(QStringLiteral("FBD_TEST_DAEMON_SECONDS"), QStringLiteral("20"));
+    environment.insert(QStringLiteral("DAEMONISING"), hostilePlugin("daemonisingblock"));
+    QElapsedTimer clock;
+    clock.start();
+    const FbdviewRun run = runScript(script, m_scratch.path(), m_lines, environment);
+    const qint64 elapsed = clock.elapsed();
+    // The daemons go before anything is checked, so that a failure leaves none behind.
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> pids = file.readAll().split('\n');
+        for (const QByteArray &pid : pids) {
+            if (pid.toInt() > 0)
+                ::kill(pid.toInt(), SIGKILL);
+        }
+    }
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(run.out.contains(shown.toUtf8()), run.out.constData());
 }
 
 void TrustBoundaryTest::defaultTimeout()

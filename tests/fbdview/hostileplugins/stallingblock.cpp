@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -18,9 +19,12 @@ void neverReturn(int)
 } // namespace
 
 // Never returns from the call that FBD_TEST_HANG names (checkParams, read, write, blockIcon,
-// destructor), of a block that is not the root instance; with ":stop" after the name it
-// stops its own process instead, as a debugger would. With "idle", the first such block
-// leaves a signal handler behind that runs a second later, between calls, and never returns.
+// paramShowName, connectNotify, destructor), of a block that is not the root instance. After
+// the name, ":stop" stops its own process instead, as a debugger would; ":tty" stops it as
+// a terminal stops a background process that writes to it; ":N" returns after N ms;
+// ":noisy" waits half a second, then writes 1 MiB to standard error and returns. With
+// "idle", the first such block leaves a signal handler behind that runs a second later,
+// between calls, and never returns.
 class StallingBlock : public SampleBlock
 {
     Q_OBJECT
@@ -55,6 +59,11 @@ public:
         hangIn("blockIcon");
         return SampleBlock::blockIcon();
     }
+    QString paramShowName(const QString &name) const override
+    {
+        hangIn("paramShowName");
+        return SampleBlock::paramShowName(name);
+    }
     int level() const
     {
         hangIn("read");
@@ -66,14 +75,33 @@ public:
         SampleBlock::setLevel(level);
     }
 
+protected:
+    void connectNotify(const QMetaMethod &) override { hangIn("connectNotify"); }
+
 private:
     void hangIn(const char *call) const
     {
         const QByteArray wanted = qgetenv("FBD_TEST_HANG");
         if (m_root || wanted.split(':').value(0) != call)
             return;
-        if (wanted.endsWith(":stop"))
+        const QByteArray how = wanted.split(':').value(1);
+        bool isNumber = false;
+        const int milliseconds = how.toInt(&isNumber);
+        if (isNumber) {
+            QThread::msleep(milliseconds);
+            return;
+        }
+        if (how == "noisy") {
+            QThread::msleep(500);
+            const QByteArray line(1023, '.');
+            for (int i = 0; i < 1024; ++i)
+                std::fprintf(stderr, "%s\n", line.constData());
+            return;
+        }
+        if (how == "stop")
             std::raise(SIGSTOP);
+        else if (how == "tty")
+            std::raise(SIGTTOU);
         while (true)
             QThread::sleep(60);
     }
