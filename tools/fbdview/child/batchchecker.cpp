@@ -142,7 +142,9 @@ std::unique_ptr<CBlock> BatchChecker::runBlock()
     if (!block)
         return nullptr;
     // The connection goes with the block: a line's block needs no collector of its own to
-    // disconnect (BlockMessages), which costs as much as a line's writes.
+    // disconnect (BlockMessages), which costs as much as a line's writes. The block may
+    // override connectNotify(), which runs now.
+    watchCall(ConnectCall);
     recordMessages(block.get(), &m_answer);
     writeParameters(block.get(), &m_answer);
     watchCall(CheckParamsCall);

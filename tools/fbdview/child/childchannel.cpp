@@ -64,6 +64,18 @@ void ChildChannel::beginUntimed(const QString &step)
     send(kUntimed, step);
 }
 
+void ChildChannel::beginUntimedStep(const QString &step)
+{
+    if (g_channel)
+        g_channel->beginUntimed(step);
+}
+
+void ChildChannel::sendOnChannel(const QByteArray &kind, const QByteArray &payload)
+{
+    if (g_channel)
+        g_channel->send(kind, payload);
+}
+
 void ChildChannel::calling(const QString &call)
 {
     if (g_channel)

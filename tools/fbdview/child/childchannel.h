@@ -26,12 +26,16 @@ public:
     static void beginStep(const QString &step);
     // The same for a step without a deadline: one that waits for a user or for input.
     void beginUntimed(const QString &step);
+    // beginUntimed() on the channel of this process, when there is one.
+    static void beginUntimedStep(const QString &step);
     // Names the call into plug-in code that runs from now on within the step, so that a
     // crash or a hang in it names the call; the empty name ends it. Nothing without a channel.
     static void calling(const QString &call);
     // One message for the parent.
     void send(const QByteArray &kind, const QByteArray &payload);
     void send(const QByteArray &kind, const QString &text) { send(kind, text.toUtf8()); }
+    // send() on the channel of this process, when there is one.
+    static void sendOnChannel(const QByteArray &kind, const QByteArray &payload);
     // A file for the parent to write into the folder it was asked to, by its name there.
     void sendFile(const QString &name, const QByteArray &bytes);
     // Everything is done, with this exit code; what follows is the process ending.

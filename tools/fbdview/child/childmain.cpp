@@ -1,5 +1,6 @@
 // fbdview-child: the process that runs plug-in code for fbdview. fbdview starts it with an
 // internal command and reads what it reports over its channel; it is not for people to run.
+#include "childchannel.h"
 #include "childcommands.h"
 #include "commandline.h"
 #include "conformchecks.h"
@@ -156,8 +157,12 @@ int main(int argc, char *argv[])
                                     ? invocation.name
                                     : invocation.commandLine.join(QLatin1Char(' ')));
     }
-    if (!choosePlatformFor(command->shows))
-        return ExitUsage;
+    if (!choosePlatformFor(command->shows)) {
+        // Told, and over: the plug-in was never loaded.
+        ChildChannel channel;
+        channel.finish(ExitUsage);
+        return ExitOk;
+    }
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> app;

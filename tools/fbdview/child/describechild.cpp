@@ -34,11 +34,21 @@ QJsonArray parametersOf(CBlock *block)
         const QString name = QString::fromUtf8(property.name());
         const QVariant editor = block->property(
                 QString(QStringLiteral("_ValueEditType_") + name).toUtf8().constData());
+        QString label;
+        {
+            const NamedCall call(QStringLiteral("paramShowName"));
+            label = block->paramShowName(name);
+        }
+        QVariant value;
+        {
+            const NamedCall call(QStringLiteral("a property read"));
+            value = property.read(block);
+        }
         result.append(
                 QJsonObject{{QStringLiteral("name"), name},
-                            {QStringLiteral("label"), block->paramShowName(name)},
+                            {QStringLiteral("label"), label},
                             {QStringLiteral("type"), QString::fromUtf8(property.typeName())},
-                            {QStringLiteral("value"), jsonValue(property.read(block))},
+                            {QStringLiteral("value"), jsonValue(value)},
                             {QStringLiteral("editor"),
                              editor.isValid() ? jsonValue(editor) : QJsonValue(QJsonValue::Null)}});
     }
@@ -121,18 +131,26 @@ QJsonObject blockDescription(const BlockPlugin &plugin, CBlock *block)
     const QSize icon = naturalSize(block->blockIcon());
     ChildChannel::beginStep(QStringLiteral("checkParams"));
     const QString check = block->checkParams();
+    ChildChannel::beginStep(QStringLiteral("blockType"));
+    const QString type = block->blockType();
+    ChildChannel::beginStep(QStringLiteral("blockShowName"));
+    const QString name = block->blockShowName();
+    ChildChannel::beginStep(QStringLiteral("inPorts"));
+    const QJsonArray inputs = portsOf(block->inPorts());
+    ChildChannel::beginStep(QStringLiteral("outPorts"));
+    const QJsonArray outputs = portsOf(block->outPorts());
     ChildChannel::beginStep(QStringLiteral("a property read"));
     return QJsonObject{
-            {QStringLiteral("type"), block->blockType()},
-            {QStringLiteral("name"), block->blockShowName()},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("name"), name},
             {QStringLiteral("class"), QString::fromUtf8(block->metaObject()->className())},
             {QStringLiteral("plugin"), plugin.file},
             {QStringLiteral("icon"),
              icon.isEmpty() ? QJsonValue(QJsonValue::Null)
                             : QJsonObject{{QStringLiteral("width"), icon.width()},
                                           {QStringLiteral("height"), icon.height()}}},
-            {QStringLiteral("inputs"), portsOf(block->inPorts())},
-            {QStringLiteral("outputs"), portsOf(block->outPorts())},
+            {QStringLiteral("inputs"), inputs},
+            {QStringLiteral("outputs"), outputs},
             {QStringLiteral("parameters"), parametersOf(block)},
             {QStringLiteral("dynamicProperties"), dynamicPropertiesOf(block)},
             {QStringLiteral("check"), check},

@@ -1,5 +1,6 @@
 #include "parameterwriter.h"
 
+#include "childchannel.h"
 #include "quoting.h"
 #include "systemio.h"
 
@@ -234,6 +235,8 @@ QJsonValue jsonValue(const QVariant &value)
 
 BlockMessages::BlockMessages(CBlock *block, std::function<void(const QString &)> onMessage)
 {
+    // A block may override connectNotify(), which runs now.
+    const NamedCall call(QStringLiteral("connectNotify"));
     // Disconnected as this goes, before what the functor reaches.
     m_connection
             = QObject::connect(block,
@@ -249,6 +252,7 @@ BlockMessages::BlockMessages(CBlock *block, std::function<void(const QString &)>
 
 BlockMessages::~BlockMessages()
 {
+    const NamedCall call(QStringLiteral("disconnectNotify"));
     QObject::disconnect(m_connection);
 }
 
@@ -370,7 +374,9 @@ QJsonObject ParameterWriter::values(CBlock *block)
 {
     QJsonObject result;
     const auto propertyList = parameters(block->metaObject());
-    for (const QMetaProperty &property : propertyList)
+    for (const QMetaProperty &property : propertyList) {
+        const NamedCall call(QStringLiteral("a property read"));
         result.insert(QString::fromUtf8(property.name()), jsonValue(property.read(block)));
+    }
     return result;
 }

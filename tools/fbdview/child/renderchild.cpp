@@ -31,6 +31,15 @@ bool save(const QPixmap &picture, const QString &name, ChildChannel *channel)
     channel->sendFile(name, png);
     return true;
 }
+
+// Deletes the block as its own step, so that a fault in its destructor is named so.
+void endBlock(std::unique_ptr<CBlock> *block)
+{
+    if (!*block)
+        return;
+    ChildChannel::beginStep(QStringLiteral("the destructor"));
+    block->reset();
+}
 } // namespace
 
 int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildChannel *channel)
@@ -51,6 +60,7 @@ int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildC
                            .arg(quoted(block->blockType()), iconMissing));
         result = ExitFindings;
     } else if (!save(icon.pixmap(naturalSize(icon)), type + QStringLiteral("-icon.png"), channel)) {
+        endBlock(&block);
         return ExitUsage;
     }
 
@@ -62,6 +72,7 @@ int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildC
     EditorGrabber grabber;
     for (const QString &parameter : editors) {
         // Each picture shows an editor as a new block opens it.
+        endBlock(&block);
         ChildChannel::beginStep(QStringLiteral("newInstance"));
         block = newBlock(plugin);
         if (!block) {
@@ -79,8 +90,11 @@ int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildC
                 = parameter.isEmpty() ? QString() : QLatin1Char('-') + safeFileName(parameter);
         if (!save(picture,
                   type + QStringLiteral("-edit") + suffix + QStringLiteral(".png"),
-                  channel))
+                  channel)) {
+            endBlock(&block);
             return ExitUsage;
+        }
     }
+    endBlock(&block);
     return result;
 }

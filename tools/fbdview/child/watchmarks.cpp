@@ -1,5 +1,8 @@
 #include "watchmarks.h"
 
+#include "childchannel.h"
+#include "frame.h"
+
 #include <sys/mman.h>
 
 namespace {
@@ -17,8 +20,14 @@ bool mapChildWatch(int fd)
 
 void watchCall(PluginCall call)
 {
-    if (!g_watch)
+    if (!g_watch) {
+        // While it waits for its lines, the child has no deadline.
+        if (call == NoCall)
+            ChildChannel::beginUntimedStep(QStringLiteral("check"));
+        else
+            ChildChannel::beginStep(pluginCallName(call));
         return;
+    }
     // The count first: the parent never sees a new call with the count of the one before.
     g_watch->calls = g_watch->calls + 1;
     g_watch->call = call;
@@ -28,4 +37,6 @@ void watchLine(qint64 line)
 {
     if (g_watch)
         g_watch->line = line;
+    else
+        ChildChannel::sendOnChannel(kLine, QByteArray::number(line));
 }

@@ -12,9 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace {
 QStringList &commandLine()
 {
@@ -47,11 +44,6 @@ ChildProcess *BlockRunner::prepare()
     QStringList arguments{QStringLiteral("__run"), QStringLiteral("--plugin"), m_plugin.file};
     if (!m_plugin.typeKey.isEmpty())
         arguments << QStringLiteral("--expect-type") << m_plugin.typeKey;
-    // The page the child marks its calls into, so that each has a deadline however often
-    // it comes; a child without one has the deadlines of its steps alone.
-    const int watch = ::memfd_create("fbdview-watch", MFD_CLOEXEC);
-    if (watch >= 0 && ::ftruncate(watch, sizeof(ChildWatch)) == 0)
-        arguments << QStringLiteral("--progress") << QString::number(watch);
     if (m_lines >= 0)
         arguments << QStringLiteral("--lines") << QString::number(m_lines);
     arguments += m_arguments;
@@ -59,9 +51,7 @@ ChildProcess *BlockRunner::prepare()
     m_child = std::make_unique<ChildProcess>(arguments,
                                              m_parser.value(QStringLiteral("timeout")).toInt(),
                                              [this](const Frame &frame) { return take(frame); });
-    // The mapping here and the child's copy keep the page.
-    if (watch >= 0)
-        m_child->setWatch(watch);
+    m_child->watchCalls();
     if (m_lines >= 0) {
         m_child->handOver(m_lines);
         m_lines = -1;
@@ -118,11 +108,13 @@ int BlockRunner::result(qint64 unanswered)
     const qint64 line = unanswered > 0 ? unanswered : m_child->watchedLine();
     const QString atLine = line > 0 ? QStringLiteral(" at line %1").arg(line) : QString();
     const int timeout = m_parser.value(QStringLiteral("timeout")).toInt();
-    if (outcome.kind == ChildOutcome::TimedOut) {
+    // A call named within a step names where it ended better than the step.
+    const QString step = outcome.call.isEmpty() ? outcome.step : outcome.call;
+    if (outcome.kind == ChildOutcome::TimedOut || outcome.kind == ChildOutcome::StoppedByTerminal) {
         // The call that hung, then how long it was given: "checkParams: did not return ...".
-        const QString call = outcome.step == QLatin1String("exit") ? QStringLiteral("unloading")
-                             : outcome.step.isEmpty()              ? QStringLiteral("starting")
-                                                                   : outcome.step;
+        const QString call = step == QLatin1String("exit") ? QStringLiteral("unloading")
+                             : step.isEmpty()              ? QStringLiteral("starting")
+                                                           : step;
         printError(QStringLiteral("%1: %2: %3%4")
                            .arg(m_plugin.file,
                                 call,
@@ -133,10 +125,9 @@ int BlockRunner::result(qint64 unanswered)
     // A call that a batch child marked names where it ended better than its step.
     const int call = outcome.step == QLatin1String("exit") ? NoCall : m_child->watchedCall();
     const QString where = call != NoCall ? QStringLiteral("in ") + pluginCallName(call)
-                          : outcome.step == QLatin1String("exit")
-                                  ? QStringLiteral("as its process ended")
-                          : outcome.step.isEmpty() ? QStringLiteral("before loading")
-                                                   : QStringLiteral("in ") + outcome.step;
+                          : step == QLatin1String("exit") ? QStringLiteral("as its process ended")
+                          : step.isEmpty()                ? QStringLiteral("before loading")
+                                                          : QStringLiteral("in ") + step;
     printError(QStringLiteral("%1: %2 (%3%4)")
                        .arg(m_plugin.file, outcome.reason(timeout), where, atLine));
     return ExitUsage;

@@ -1,6 +1,7 @@
 #include "childprocess.h"
 
 #include "childwatch.h"
+#include "errorforwarder.h"
 #include "exitcode.h"
 #include "startup.h"
 
@@ -21,14 +22,15 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-// How often the parent looks at a child's watch page.
-constexpr int kWatchMs = 100;
-// A longer pause between two looks means that this process was held up itself, such as by
-// a slow reader of its output: the child is not blamed for that time.
-constexpr int kLateWatchMs = 5 * kWatchMs;
+// How often the parent looks at a child's watch page and at its clock.
+constexpr int kTickMs = 100;
+// A tick that comes later than this counts as this: the parent was stopped or starved, and
+// the child's time is what it had the chance to use while the parent watched.
+constexpr int kLongestTickMs = 2 * kTickMs;
 // What is read of the channel at once.
 constexpr int kChannelChunk = 64 * 1024;
 
@@ -61,6 +63,12 @@ QString signalName(int signal)
         return QStringLiteral("killed");
     case SIGTERM:
         return QStringLiteral("terminated");
+    case SIGTTOU:
+        return QStringLiteral("SIGTTOU");
+    case SIGTTIN:
+        return QStringLiteral("SIGTTIN");
+    case SIGTSTP:
+        return QStringLiteral("SIGTSTP");
     default:
         return QStringLiteral("signal %1").arg(signal);
     }
@@ -84,6 +92,8 @@ QString ChildOutcome::reason(int timeoutSeconds) const
         return QStringLiteral("sent what is not a message of fbdview's");
     case Stopped:
         return QStringLiteral("was stopped");
+    case StoppedByTerminal:
+        return QStringLiteral("was stopped by the terminal (%1)").arg(signalName(code));
     case NotStarted:
         break;
     }
@@ -160,6 +170,7 @@ public:
     int input = -1;
     // The write end of the channel, the child's standard output.
     int channel = -1;
+    int error = -1;
     QVector<int> inherited;
 
 protected:
@@ -183,12 +194,42 @@ private:
             ::dup2(input, STDIN_FILENO);
         if (channel >= 0)
             ::dup2(channel, STDOUT_FILENO);
+        if (error >= 0)
+            ::dup2(error, STDERR_FILENO);
         for (const int fd : qAsConst(inherited))
             ::fcntl(fd, F_SETFD, 0);
     }
 
     pid_t m_parent;
 };
+
+// The signal that stopped the child if a terminal did: a background process that writes to
+// or reads from it, or is asked to stop from it. 0 when the child runs, or was stopped
+// otherwise, which counts as hanging.
+int terminalStop(pid_t pid)
+{
+    siginfo_t info = {};
+    if (pid <= 0 || ::waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0
+        || info.si_pid != pid || info.si_code != CLD_STOPPED)
+        return 0;
+    const int signal = info.si_status;
+    return signal == SIGTTOU || signal == SIGTTIN || signal == SIGTSTP ? signal : 0;
+}
+
+// A page that only the parent can resize: sealed, so that a child that truncates it cannot
+// make the parent's reads of it fault. -1 when the system makes none.
+int makeWatchPage()
+{
+    const int fd = ::memfd_create("fbdview-watch", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (::ftruncate(fd, sizeof(ChildWatch)) != 0
+        || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 } // namespace
 
 class ChildProcessPrivate
@@ -207,25 +248,34 @@ public:
     bool channelEnded = false;
     // The process has ended; its outcome waits until what it sent has been read.
     bool exited = false;
-    QTimer deadline;
+    ErrorForwarder forwarder;
     ChildOutcome outcome;
     bool finished = false;
     bool done = false;
     ChildOutcome::Kind forced = ChildOutcome::Finished;
+    int forcedCode = 0;
     std::function<void()> onDone;
     std::function<void()> onEnd;
     pid_t pid = 0;
     QVector<int> handedOver;
-    // The watch page, read-only here, and what was last seen in it.
+    // The clock of the deadlines: the time of the step or call under way, counted a tick
+    // at a time (see kLongestTickMs).
+    QTimer tick;
+    QElapsedTimer tickClock;
+    bool timed = false;
+    qint64 spentMs = 0;
+    // The watch page, read-only here; whether the child marks its calls in it; what was last
+    // seen in it and how long the child has shown no progress since.
+    bool watchCalls = false;
     const volatile ChildWatch *watch = nullptr;
-    QTimer watchTimer;
     quint64 seenCalls = 0;
     qint64 seenLine = 0;
     quint64 frames = 0;
     quint64 seenFrames = 0;
     bool busy = false;
-    QElapsedTimer callClock;
-    QElapsedTimer watchClock;
+    qint64 callSpentMs = 0;
+    // Without a page the child names its lines in frames.
+    qint64 framedLine = 0;
 
     bool openChannel();
     void notStarted()
@@ -234,6 +284,8 @@ public:
             return;
         outcome.kind = ChildOutcome::NotStarted;
         done = true;
+        tick.stop();
+        forwarder.finish();
         if (onEnd)
             onEnd();
         if (onDone)
@@ -243,9 +295,11 @@ public:
     void read();
     void readFrames();
     void exit();
-    void stop(ChildOutcome::Kind kind);
+    void stop(ChildOutcome::Kind kind, int code = 0);
     void end();
-    void checkWatch();
+    void onTick();
+    bool checkWatch(qint64 elapsed, qint64 limit);
+    void addWatch();
     void endGroup()
     {
         if (pid > 0) {
@@ -253,12 +307,32 @@ public:
             removeGroup(pid);
         }
     }
-    void restartDeadline()
+    // A step or a call begins: it has the whole limit, or none.
+    void restartDeadline(bool hasDeadline = true)
     {
-        if (timeoutSeconds > 0)
-            deadline.start(timeoutSeconds * 1000);
+        timed = hasDeadline && timeoutSeconds > 0;
+        spentMs = 0;
     }
 };
+
+void ChildProcessPrivate::addWatch()
+{
+    const int fd = makeWatchPage();
+    if (fd < 0)
+        return;
+    void *page = ::mmap(nullptr, sizeof(ChildWatch), PROT_READ, MAP_SHARED, fd, 0);
+    if (page == MAP_FAILED) {
+        ::close(fd);
+        return;
+    }
+    watch = static_cast<const volatile ChildWatch *>(page);
+    // After the internal command, before the command line of the user, which may end in "--".
+    const int at = qMin(1, int(arguments.size()));
+    arguments.insert(at, QStringLiteral("--progress"));
+    arguments.insert(at + 1, QString::number(fd));
+    process.inherited.append(fd);
+    handedOver.append(fd);
+}
 
 // A pipe of fbdview's own rather than QProcess's reading of standard output, so that what a
 // child sends is read only as fast as the parent takes it.
@@ -279,9 +353,7 @@ bool ChildProcessPrivate::openChannel()
 
 void ChildProcessPrivate::start()
 {
-    deadline.setSingleShot(true);
-    QObject::connect(
-            &deadline, &QTimer::timeout, &process, [this] { stop(ChildOutcome::TimedOut); });
+    QObject::connect(&tick, &QTimer::timeout, &process, [this] { onTick(); });
     QObject::connect(&process,
                      QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
                      &process,
@@ -294,12 +366,17 @@ void ChildProcessPrivate::start()
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+    process.error = forwarder.childEnd();
     handleEndSignals();
     restartDeadline();
     if (!openChannel()) {
         notStarted();
         return;
     }
+    if (watchCalls)
+        addWatch();
+    tickClock.start();
+    tick.start(kTickMs);
     process.start(childProgram(), arguments, QIODevice::ReadOnly);
     if (process.channel >= 0) {
         ::close(process.channel);
@@ -308,36 +385,56 @@ void ChildProcessPrivate::start()
     pid = pid_t(process.processId());
     if (pid > 0)
         addGroup(pid);
+    forwarder.started();
     for (const int fd : qAsConst(handedOver))
         ::close(fd);
     handedOver.clear();
-    if (watch && timeoutSeconds > 0) {
-        QObject::connect(&watchTimer, &QTimer::timeout, &process, [this] { checkWatch(); });
-        callClock.start();
-        watchClock.start();
-        watchTimer.start(kWatchMs);
+}
+
+void ChildProcessPrivate::onTick()
+{
+    const qint64 elapsed = qMin(tickClock.restart(), qint64(kLongestTickMs));
+    const int stopSignal = terminalStop(pid);
+    if (stopSignal != 0) {
+        if (watch && watch->call != NoCall)
+            outcome.step = pluginCallName(watch->call);
+        stop(ChildOutcome::StoppedByTerminal, stopSignal);
+        return;
+    }
+    // A child held in a write to its channel or to its standard error waits for fbdview,
+    // not for itself.
+    if (timeoutSeconds <= 0 || !reading || forwarder.held())
+        return;
+    const qint64 limit = qint64(timeoutSeconds) * 1000;
+    if (watch && checkWatch(elapsed, limit))
+        return;
+    if (timed) {
+        spentMs += elapsed;
+        if (spentMs >= limit)
+            stop(ChildOutcome::TimedOut);
     }
 }
 
-void ChildProcessPrivate::checkWatch()
+// Whether the page shows the child hung, once it has been stopped for that.
+bool ChildProcessPrivate::checkWatch(qint64 elapsed, qint64 limit)
 {
     const qint32 call = watch->call;
     const quint64 calls = watch->calls;
     const qint64 line = watch->line;
-    const bool late = watchClock.restart() >= kLateWatchMs;
-    // Between calls only a child that owes answers, is read, and has no step deadline running
-    // is expected to move on.
-    const bool owing = busy && reading && !deadline.isActive();
-    if (late || calls != seenCalls || line != seenLine || frames != seenFrames
+    // Between calls only a child that owes answers and has no step deadline running is
+    // expected to move on.
+    const bool owing = busy && !timed;
+    if (calls != seenCalls || line != seenLine || frames != seenFrames
         || (call == NoCall && !owing)) {
         seenCalls = calls;
         seenLine = line;
         seenFrames = frames;
-        callClock.restart();
-        return;
+        callSpentMs = 0;
+        return false;
     }
-    if (callClock.elapsed() < qint64(timeoutSeconds) * 1000)
-        return;
+    callSpentMs += elapsed;
+    if (callSpentMs < limit)
+        return false;
     if (call != NoCall)
         outcome.step = pluginCallName(call);
     else if (isStopped(pid))
@@ -345,6 +442,7 @@ void ChildProcessPrivate::checkWatch()
     else
         outcome.step = QStringLiteral("between lines");
     stop(ChildOutcome::TimedOut);
+    return true;
 }
 
 void ChildProcessPrivate::read()
@@ -387,12 +485,15 @@ void ChildProcessPrivate::readFrames()
         } else if (frame.kind == kUntimed) {
             outcome.step = QString::fromUtf8(frame.payload);
             outcome.call.clear();
-            deadline.stop();
+            restartDeadline(false);
         } else if (frame.kind == kCall) {
             outcome.call = QString::fromUtf8(frame.payload);
-            // Each call into the plug-in has the whole limit, not what its step left.
-            if (!frame.payload.isEmpty() && deadline.isActive())
+            // Each call into the plug-in has the whole limit, not what its step left, and so
+            // has the step's own code after it.
+            if (timed)
                 restartDeadline();
+        } else if (frame.kind == kLine) {
+            framedLine = frame.payload.toLongLong();
         } else if (frame.kind == kFinish) {
             finished = true;
             outcome.result = frame.payload.toInt();
@@ -414,11 +515,12 @@ void ChildProcessPrivate::exit()
     read();
 }
 
-void ChildProcessPrivate::stop(ChildOutcome::Kind kind)
+void ChildProcessPrivate::stop(ChildOutcome::Kind kind, int code)
 {
     if (forced != ChildOutcome::Finished || done)
         return;
     forced = kind;
+    forcedCode = code;
     endGroup();
     process.kill();
 }
@@ -427,19 +529,23 @@ void ChildProcessPrivate::end()
 {
     if (done)
         return;
-    deadline.stop();
-    watchTimer.stop();
+    tick.stop();
     // What the plug-in left running goes with the child.
     endGroup();
+    // What the child wrote comes before what fbdview says of it.
+    forwarder.finish();
     outcome.code = process.exitCode();
-    if (forced != ChildOutcome::Finished)
+    if (forced != ChildOutcome::Finished) {
         outcome.kind = forced;
-    else if (process.exitStatus() == QProcess::CrashExit)
+        if (forced == ChildOutcome::StoppedByTerminal)
+            outcome.code = forcedCode;
+    } else if (process.exitStatus() == QProcess::CrashExit) {
         outcome.kind = ChildOutcome::Crashed;
-    else if (finished && !reader.pending() && process.exitCode() == 0)
+    } else if (finished && !reader.pending() && process.exitCode() == 0) {
         outcome.kind = ChildOutcome::Finished;
-    else
+    } else {
         outcome.kind = ChildOutcome::Exited;
+    }
     done = true;
     if (onEnd)
         onEnd();
@@ -500,17 +606,15 @@ void ChildProcess::handOver(int fd)
     d->handedOver.append(fd);
 }
 
-void ChildProcess::setWatch(int fd)
+void ChildProcess::watchCalls()
 {
-    handOver(fd);
-    void *page = ::mmap(nullptr, sizeof(ChildWatch), PROT_READ, MAP_SHARED, fd, 0);
-    if (page != MAP_FAILED)
-        d->watch = static_cast<const volatile ChildWatch *>(page);
+    d->watchCalls = true;
 }
 
 qint64 ChildProcess::watchedLine() const
 {
-    return d->watch ? d->watch->line : 0;
+    const qint64 line = d->watch ? qint64(d->watch->line) : d->framedLine;
+    return qMax(line, qint64(0));
 }
 
 int ChildProcess::watchedCall() const

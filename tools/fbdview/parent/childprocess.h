@@ -34,11 +34,13 @@ struct ChildOutcome
         Garbled,
         // The parent could not use what the child sent, and told why; the child was killed.
         Stopped,
+        // Stopped by a terminal (code: SIGTTOU, SIGTTIN or SIGTSTP); the child was killed.
+        StoppedByTerminal,
         // The child could not be started at all.
         NotStarted,
     };
     Kind kind = NotStarted;
-    // The exit code, or the signal for Crashed.
+    // The exit code, or the signal for Crashed and StoppedByTerminal.
     int code = 0;
     // The exit code the child finished with.
     int result = ExitOk;
@@ -79,8 +81,10 @@ public:
     // The same for a descriptor of the child alone: this process closes it once the child
     // has started, so that the child's end is seen on the other end of a pipe.
     void handOver(int fd);
-    // The child's watch page (see ChildWatch), handed over as handOver() does.
-    void setWatch(int fd);
+    // The child marks its calls in a page it shares with this process (see ChildWatch), so
+    // that each call has a deadline however often it comes. Where the system makes no such
+    // page, the child is not told of one, and names its calls in frames instead.
+    void watchCalls();
     // What the page says the child was at, once it has ended: the line, and the call
     // (a PluginCall).
     qint64 watchedLine() const;

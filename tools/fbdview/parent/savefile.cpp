@@ -7,6 +7,33 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
+
+#include <pthread.h>
+
+namespace {
+// Holds SIGINT, SIGTERM and SIGHUP while it lives. Where the file system has no O_TMPFILE,
+// a save-file is a named temporary file until it is committed, which a signal would leave
+// behind; held, the signal ends fbdview once the file is whole or gone.
+class EndSignalsHeld
+{
+public:
+    EndSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    EndSignalsHeld(const EndSignalsHeld &) = delete;
+    EndSignalsHeld &operator=(const EndSignalsHeld &) = delete;
+
+private:
+    sigset_t m_before;
+};
+} // namespace
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -15,6 +42,7 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
         *error = QStringLiteral("%1 is a symbolic link; not writing through it").arg(shown);
         return false;
     }
+    const EndSignalsHeld held;
     QSaveFile file(path);
     // Unbuffered: buffered, a write cut short by the file size limit was lost in the final
     // flush, and commit() still put the truncated file in place.

@@ -13,6 +13,8 @@ QString pluginCallName(int call)
         return QStringLiteral("checkParams");
     case DestructorCall:
         return QStringLiteral("the destructor");
+    case ConnectCall:
+        return QStringLiteral("connectNotify");
     default:
         return QStringLiteral("a call into the plug-in");
     }

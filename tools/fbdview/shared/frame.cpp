@@ -7,6 +7,7 @@
 const QByteArray kBegin = QByteArrayLiteral("begin");
 const QByteArray kUntimed = QByteArrayLiteral("untimed");
 const QByteArray kCall = QByteArrayLiteral("call");
+const QByteArray kLine = QByteArrayLiteral("line");
 const QByteArray kFinish = QByteArrayLiteral("finish");
 const QByteArray kOut = QByteArrayLiteral("out");
 const QByteArray kFile = QByteArrayLiteral("file");

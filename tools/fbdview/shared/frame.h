@@ -13,10 +13,13 @@ struct Frame
 };
 
 // The kinds of frame that both sides know. A step begins with "begin" (with the deadline) or
-// "untimed" (without); "finish" ends the last one and carries the exit code.
+// "untimed" (without); "call" names a call into the plug-in within it, which has a deadline
+// of its own; "line" names the line of a batch that a child without a watch page is at;
+// "finish" ends the last step and carries the exit code.
 extern const QByteArray kBegin;
 extern const QByteArray kUntimed;
 extern const QByteArray kCall;
+extern const QByteArray kLine;
 extern const QByteArray kFinish;
 extern const QByteArray kOut;
 extern const QByteArray kFile;
