@@ -5,10 +5,12 @@
 
 Half the time runs from a fixed seed, so that what it found once it finds again; the other
 half from a seed of its own, printed, which SEED gives back. A case fails when fbdview is
-killed by a signal, runs past its --timeout plus a margin, exits 0 with an error line, or
-gives with --jobs N another output or exit status than with one job. Each failure is kept in
-BUILD_DIR/commandfuzz/ with the command that repeats it; a case found belongs in a table of
-tst_trustboundary or tst_fbdview as a row.
+killed by a signal, runs past its --timeout plus a margin, exits 0 with an error line,
+leaves a process of its own running (one that a plug-in started in a session of its own
+may outlive it), or gives with --jobs N another output, exit status or error than with one
+job. Each failure is kept in BUILD_DIR/commandfuzz/ with the command that repeats it and
+what fbdview wrote to standard error; a case found belongs in a table of tst_trustboundary
+or tst_fbdview as a row.
 """
 import json
 import os
@@ -41,13 +43,15 @@ class Setting:
         self.hostile = {name: os.path.join(hostile, f"lib{name}.so") for name in (
             "stallingblock", "exitingsetterblock", "exitingcheckblock", "printingblock",
             "forgingchannelblock", "readingblock", "chdirblock", "narrowblock",
-            "nullinstanceblock", "forgingblock")}
+            "nullinstanceblock", "forgingblock", "stoppingthreadblock", "watchtruncatingblock",
+            "daemonisingblock", "crashinglineblock", "forkingblock")}
         self.broken = [os.path.join(broken, name) for name in sorted(os.listdir(broken))
                        if name.endswith(".so") and "hanging" not in name]
         self.work = work
         self.folder = os.path.join(work, "folder")
         os.makedirs(self.folder, exist_ok=True)
         self.fifos = 0
+        self.runs = 0
         self.new_fifo()
         self.plugins = os.path.join(work, "plugins")
         os.makedirs(self.plugins, exist_ok=True)
@@ -94,7 +98,7 @@ def random_line(rng):
         b"", b"   ", b"{", b"[]", b"1", b'"text"', b"\x00\x00", b"\xff\xfe{}", b"{}\r",
         b'{"DelayTime":5}\r', b'{"":1,"":2}', b'{"\\u0041":1,"A":2}', b"null",
         b'{"DelayTime":1e400}', b'{"DelayTime":' + b"9" * 400 + b"}",
-        b'{"Level":' + str(rng.randint(0, 5)).encode() + b"}",
+        b'{"Level":' + str(rng.randint(-1, 5)).encode() + b"}",
         b"x" * rng.choice((100, 2 * 1024 * 1024)),
     ])
 
@@ -107,8 +111,37 @@ def random_input(rng):
     return data
 
 
+# The plug-ins that do something to the worker of a batch.
+BATCH_HOSTILE = ("stallingblock", "crashinglineblock", "stoppingthreadblock",
+                 "watchtruncatingblock", "exitingsetterblock", "daemonisingblock", "forkingblock",
+                 "printingblock")
+
+
+def batch_case(rng, setting):
+    """A batch of whole lines on a plug-in that works against its workers, with several jobs,
+    so that each failure is compared with one job's."""
+    name = rng.choice(BATCH_HOSTILE)
+    environment = {}
+    if name == "stallingblock":
+        environment["FBD_TEST_HANG"] = rng.choice(
+            ["checkParams", "write", "destructor", "connectNotify"]) + rng.choice(
+            ["", ":stop", ":tty", ":300"])
+    count = rng.choice((1, 2, 20, 200))
+    lines = [b'{"Level":%d}' % (-1 if rng.random() < 0.02 else rng.randint(0, 100))
+             for _ in range(count)]
+    data = b"\n".join(lines) + b"\n"
+    if count <= 20 and rng.random() < 0.5:
+        environment["COMMANDFUZZ_TRICKLE"] = "1"
+    arguments = ["check", "--batch", rng.choice(["-", "INPUT"]), "--jobs",
+                 rng.choice(["0", "2", "3", "8"]), "--timeout", rng.choice(["1", "2"]),
+                 "--plugin", setting.hostile[name]]
+    return arguments, data, "pipe", environment
+
+
 def random_case(rng, setting):
     """An argument list, the input, where standard output goes, and the environment."""
+    if rng.random() < 0.2:
+        return batch_case(rng, setting)
     environment = {}
     command = rng.choice(["list", "describe", "check", "check", "check", "render", "conform",
                           "", "bogus", "edit"])
@@ -126,7 +159,8 @@ def random_case(rng, setting):
         arguments += ["--timeout", rng.choice(["1", "2"])]
     if plugin == setting.hostile["stallingblock"]:
         environment["FBD_TEST_HANG"] = rng.choice(
-            ["checkParams", "read", "write", "blockIcon", "destructor"]) + rng.choice(["", ":stop"])
+            ["checkParams", "read", "write", "blockIcon", "destructor", "paramShowName",
+             "connectNotify"]) + rng.choice(["", ":stop", ":tty", ":300", ":noisy"])
     if plugin == setting.hostile["readingblock"] and rng.random() < 0.5:
         environment["FBD_TEST_STEAL"] = "1"
     batch = False
@@ -169,6 +203,9 @@ def random_case(rng, setting):
         environment["FBD_PLUGIN_PATH"] = setting.plugins
     stdout = rng.choice(["pipe"] * 8 + ["/dev/full", "/dev/null", "closed"])
     data = random_input(rng) if batch or rng.random() < 0.2 else b""
+    # Input that comes a line at a time, as from a host that waits for each answer.
+    if data and data.count(b"\n") <= 20 and rng.random() < 0.2:
+        environment["COMMANDFUZZ_TRICKLE"] = "1"
     return arguments, data, stdout, environment
 
 
@@ -182,8 +219,43 @@ def timeout_of(arguments):
     return timeout
 
 
+def marked_processes(marker):
+    """The processes whose environment holds marker, with their session ids."""
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/environ", "rb") as f:
+                if marker not in f.read().split(b"\0"):
+                    continue
+            found[int(name)] = os.getsid(int(name))
+        except OSError:
+            pass
+    return found
+
+
+def left_running(marker, session):
+    """The processes of fbdview's session still running once it has ended: what its children
+    started must go with them. Those that a plug-in put in a session of their own may
+    outlive fbdview, and are ended here."""
+    for _ in range(20):
+        processes = marked_processes(marker)
+        left = [pid for pid, sid in processes.items() if sid == session]
+        if not left:
+            break
+        time.sleep(0.05)
+    for pid in processes:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    return left
+
+
 def run(setting, arguments, data, stdout, environment, limit):
-    """exit code (negative: a signal), standard output, standard error, seconds."""
+    """exit code (negative: a signal), standard output, standard error, seconds, and the
+    processes that fbdview left running."""
     input_file = os.path.join(setting.work, "INPUT")
     with open(input_file, "wb") as f:
         f.write(data)
@@ -193,6 +265,9 @@ def run(setting, arguments, data, stdout, environment, limit):
     env["FBD_PROBE_CACHE"] = os.path.join(setting.work, "probes.json")
     env["XDG_RUNTIME_DIR"] = setting.runtime
     env["QT_QPA_PLATFORM"] = "offscreen"
+    setting.runs += 1
+    marker = f"COMMANDFUZZ_RUN={os.getpid()}-{setting.runs}"
+    env["COMMANDFUZZ_RUN"] = marker.split("=", 1)[1]
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     # A FIFO gets a writer, as a pipeline would give it; waiting for input is not a hang.
@@ -210,17 +285,35 @@ def run(setting, arguments, data, stdout, environment, limit):
     out_target = subprocess.PIPE
     if stdout in ("/dev/full", "/dev/null"):
         out_target = open(stdout, "wb")
+    in_target = subprocess.PIPE
+    trickle = None
+    if "COMMANDFUZZ_TRICKLE" in environment:
+        in_target, trickle_end = os.pipe()
+
+        def trickle_lines():
+            try:
+                for line in data.splitlines(keepends=True):
+                    os.write(trickle_end, line)
+                    time.sleep(0.1)
+            except OSError:
+                pass
+            os.close(trickle_end)
+        trickle = threading.Thread(target=trickle_lines, daemon=True)
     start = time.monotonic()
     process = subprocess.Popen(
-        [setting.fbdview] + arguments, stdin=subprocess.PIPE, stdout=out_target,
+        [setting.fbdview] + arguments, stdin=in_target, stdout=out_target,
         stderr=subprocess.PIPE, env=env, cwd=setting.work, start_new_session=True,
         pass_fds=(), preexec_fn=(lambda: os.close(1)) if stdout == "closed" else None)
+    if trickle:
+        os.close(in_target)
+        trickle.start()
     try:
-        out, err = process.communicate(data, timeout=limit)
+        out, err = process.communicate(None if trickle else data, timeout=limit)
     except subprocess.TimeoutExpired:
         os.killpg(process.pid, signal.SIGKILL)
         out, err = process.communicate()
-        return None, out or b"", err, time.monotonic() - start
+        left_running(marker.encode(), process.pid)
+        return None, out or b"", err, time.monotonic() - start, []
     finally:
         if out_target is not subprocess.PIPE:
             out_target.close()
@@ -231,12 +324,35 @@ def run(setting, arguments, data, stdout, environment, limit):
             except OSError:
                 pass
             writer.join(5)
+    left = left_running(marker.encode(), process.pid)
     # What the plug-ins left in the session goes with it.
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except OSError:
         pass
-    return process.returncode, out or b"", err, time.monotonic() - start
+    return process.returncode, out or b"", err, time.monotonic() - start, left
+
+
+def fbdview_errors(err):
+    return [line for line in err.decode(errors="replace").splitlines()
+            if line.startswith("fbdview: ")]
+
+
+def one_job(arguments):
+    """The arguments with --jobs 1 for each --jobs N before any "--", or None when the
+    arguments give no job count but one to compare."""
+    end = arguments.index("--") if "--" in arguments else len(arguments)
+    alone = list(arguments)
+    compared = False
+    for i in range(end - 1):
+        if arguments[i] == "--jobs" and (i == 0 or arguments[i - 1] != "--jobs"):
+            value = arguments[i + 1]
+            if not value.isdigit() or int(value) > 1024:
+                return None
+            if value != "1":
+                compared = True
+            alone[i + 1] = "1"
+    return alone if compared else None
 
 
 def check_case(setting, case):
@@ -244,32 +360,34 @@ def check_case(setting, case):
     arguments, data, stdout, environment = case
     timeout = timeout_of(arguments)
     bound = timeout * (CONFORM_STEPS if "conform" in arguments else 1) + MARGIN
-    code, out, err, seconds = run(setting, arguments, data, stdout, environment, bound + 30)
+    code, out, err, seconds, left = run(setting, arguments, data, stdout, environment, bound + 5)
     if code is None or seconds > bound:
-        return f"ran {seconds:.1f} s, past --timeout {timeout} and the margin"
+        return f"ran {seconds:.1f} s, past --timeout {timeout} and the margin", err
     if code < 0:
-        return f"fbdview was killed by signal {-code}"
-    errors = [line for line in err.decode(errors="replace").splitlines()
-              if line.startswith("fbdview: ") and not line.startswith(NOTES)]
+        return f"fbdview was killed by signal {-code}", err
+    if left:
+        return f"left running: {' '.join(map(str, left))}", err
+    errors = [line for line in fbdview_errors(err) if not line.startswith(NOTES)]
     if code == 0 and errors:
-        return f"exit 0 with an error line: {errors[0]}"
-    if code in (0, 1) and "--batch" in arguments and stdout == "pipe" and not environment:
-        jobs = [a for i, a in enumerate(arguments) if i > 0 and arguments[i - 1] == "--jobs"]
-        if jobs and jobs[-1] != "1":
-            alone = list(arguments) + ["--jobs", "1"]
-            code1, out1, _, _ = run(setting, alone, data, stdout, environment, bound + 30)
-            if (code1, out1) != (code, out):
-                return f"--jobs {jobs[-1]} gave exit {code} and {len(out)} bytes, one job " \
-                       f"exit {code1} and {len(out1)} bytes"
-    return None
+        return f"exit 0 with an error line: {errors[0]}", err
+    alone = one_job(arguments) if "--batch" in arguments and stdout == "pipe" else None
+    if alone:
+        code1, out1, err1, _, _ = run(setting, alone, data, stdout, environment, bound + 5)
+        if (code1, out1, fbdview_errors(err1)) != (code, out, fbdview_errors(err)):
+            return (f"--jobs N gave exit {code}, {len(out)} bytes and {fbdview_errors(err)}; "
+                    f"one job exit {code1}, {len(out1)} bytes and {fbdview_errors(err1)}",
+                    err + b"\n--- with one job:\n" + err1)
+    return None, err
 
 
-def keep(build, number, case, problem):
+def keep(build, number, case, problem, err):
     arguments, data, stdout, environment = case
     folder = os.path.join(build, "commandfuzz")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, f"case-{number}.input"), "wb") as f:
         f.write(data)
+    with open(os.path.join(folder, f"case-{number}.err"), "wb") as f:
+        f.write(err)
     settings = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
     line = f"{settings} fbdview {shlex.join(arguments)} <case-{number}.input (stdout {stdout})"
     with open(os.path.join(folder, f"case-{number}.txt"), "w") as f:
@@ -296,12 +414,12 @@ def main():
                 case = random_case(rng, setting)
                 cases += 1
                 before = time.monotonic()
-                problem = check_case(setting, case)
+                problem, err = check_case(setting, case)
                 if os.environ.get("COMMANDFUZZ_VERBOSE"):
                     print(f"{time.monotonic() - before:6.2f} s  {shlex.join(case[0])}", flush=True)
                 if problem:
                     failures += 1
-                    keep(build, cases, case, problem)
+                    keep(build, cases, case, problem, err)
     print(f"commandfuzz: {cases} cases, {failures} failed", flush=True)
     return 1 if failures else 0
 
