@@ -122,11 +122,12 @@ def batch_case(rng, setting):
     so that each failure is compared with one job's."""
     name = rng.choice(BATCH_HOSTILE)
     environment = {}
+    count = rng.choice((1, 2, 20, 200))
     if name == "stallingblock":
+        # Slow calls only on few lines, which one job still answers within the bound.
         environment["FBD_TEST_HANG"] = rng.choice(
             ["checkParams", "write", "destructor", "connectNotify"]) + rng.choice(
-            ["", ":stop", ":tty", ":300"])
-    count = rng.choice((1, 2, 20, 200))
+            ["", ":stop", ":tty"] + ([":300"] if count <= 20 else []))
     lines = [b'{"Level":%d}' % (-1 if rng.random() < 0.02 else rng.randint(0, 100))
              for _ in range(count)]
     data = b"\n".join(lines) + b"\n"
