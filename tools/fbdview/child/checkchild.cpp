@@ -107,6 +107,8 @@ std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
     if (!block)
         return nullptr;
     answer->writes.append(parsed.constData(), parsed.size());
+    // A block may override connectNotify(), which runs now.
+    ChildChannel::beginStep(pluginCallName(ConnectCall));
     recordMessages(block.get(), answer);
     // Each write and read a step of its own, with its own deadline.
     writeParameters(block.get(), answer, [](PluginCall call) {
