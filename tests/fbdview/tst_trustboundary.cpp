@@ -557,6 +557,11 @@ void TrustBoundaryTest::jobCounts_data()
                                          "--batch levels-200.jsonl --jobs %1 --plugin ");
     QTest::newRow("a crash at line 109")
             << lines + batch + QStringLiteral("\"$HOSTILE/libcrashinglineblock.so\"");
+    // One worker fails at line 37, another, later, past it at line 57.
+    QTest::newRow("crashes at lines 37 and 57")
+            << QStringLiteral("seq 200 | sed 's/.*/{\"Level\":&}/; 37s/.*/{\"Level\":-1}/; "
+                              "57s/.*/{\"Level\":-1}/' >levels-200.jsonl; ")
+                       + batch + QStringLiteral("\"$HOSTILE/libcrashinglineblock.so\"");
     QTest::newRow("a hang in every write")
             << lines + QStringLiteral("FBD_TEST_HANG=write") + batch
                        + QStringLiteral("\"$HOSTILE/libstallingblock.so\"");

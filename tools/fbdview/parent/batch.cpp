@@ -300,8 +300,15 @@ void BatchRun::workerEnded(int index)
     }
     // The line it was at, if it was at one of those it holds; else the first of them.
     const qint64 watched = worker.process->watchedLine();
-    const qint64 line
-            = watched >= first && watched <= m_handout.lastUnanswered(index) ? watched : first;
+    const bool atHeld = watched >= first && watched <= m_handout.lastUnanswered(index);
+    // Ended past a line that failed already, which one job never reaches: the lines it held
+    // before that one go to a new worker.
+    if (!atHeld && m_failLine > 0 && watched >= m_failLine && first < m_failLine) {
+        m_handout.handAgain(index, m_failLine);
+        startWorker(index);
+        return;
+    }
+    const qint64 line = atHeld ? watched : first;
     failAt(line, worker.child.get(), true);
     if (first < m_failLine) {
         m_handout.handAgain(index, m_failLine);
