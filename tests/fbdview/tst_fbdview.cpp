@@ -465,6 +465,7 @@ void FbdviewTest::batchJobs()
     QCOMPARE(piped.out, one.out);
 }
 
+#ifndef FBD_SANITIZED
 namespace {
 // The largest resident size of any child process that has ended, in MiB.
 long peakChildMiB()
@@ -474,6 +475,7 @@ long peakChildMiB()
     return usage.ru_maxrss / 1024;
 }
 } // namespace
+#endif
 
 void FbdviewTest::hostileInput_data()
 {
