@@ -148,18 +148,21 @@ void FbdviewTest::describeJson()
 
 void FbdviewTest::describeMarkdown_data()
 {
+    QTest::addColumn<QStringList>("command");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("source texts")
-            << "zh"
-            << QStringList{QStringLiteral("# 告警延迟"),
-                           QStringLiteral("## 参数"),
-                           QStringLiteral("| `I1` | 4 | 告警 |"),
-                           QStringLiteral("| `DelayTime` | 延迟时间(s) | `int` | `120` | 1 |"),
-                           QStringLiteral("新块报告：过滤配置不能为空")};
+    const QStringList sourceTexts{
+            QStringLiteral("# 告警延迟"),
+            QStringLiteral("## 参数"),
+            QStringLiteral("| `I1` | 4 | 告警 |"),
+            QStringLiteral("| `DelayTime` | 延迟时间(s) | `int` | `120` | 1 |"),
+            QStringLiteral("新块报告：过滤配置不能为空")};
+    QTest::newRow("source texts") << QStringList{QStringLiteral("describe")} << "zh" << sourceTexts;
+    // describe is the default command, with fbdview's own headings translated the same way.
+    QTest::newRow("no command word") << QStringList{} << "zh" << sourceTexts;
     QTest::newRow("english")
-            << "en"
+            << QStringList{QStringLiteral("describe")} << "en"
             << QStringList{QStringLiteral("# Alarm Delay"),
                            QStringLiteral("## Parameters"),
                            QStringLiteral("| `I1` | 4 | Alarm |"),
@@ -169,14 +172,15 @@ void FbdviewTest::describeMarkdown_data()
 
 void FbdviewTest::describeMarkdown()
 {
+    QFETCH(QStringList, command);
     QFETCH(QString, language);
     QFETCH(QStringList, lines);
 
-    const FbdviewRun run = runFbdview(withPlugin({QStringLiteral("describe"),
-                                                  QStringLiteral("--format"),
-                                                  QStringLiteral("markdown"),
-                                                  QStringLiteral("--lang"),
-                                                  language}));
+    const FbdviewRun run = runFbdview(withPlugin(command
+                                                 + QStringList{QStringLiteral("--format"),
+                                                               QStringLiteral("markdown"),
+                                                               QStringLiteral("--lang"),
+                                                               language}));
     QCOMPARE(run.exitCode, 0);
     const QStringList page = run.outLines();
     for (const QString &line : lines)
