@@ -1409,7 +1409,7 @@ void TrustBoundaryTest::helpAndVersion_data()
             << 0 << QString() << QString();
     QTest::newRow("internal options")
             << QStringLiteral("\"$FBDVIEW\" check --batch - --lines 0 --plugin \"$PLUGIN\"") << 2
-            << QString() << QStringLiteral("fbdview: unknown option \"lines\"");
+            << QString() << QStringLiteral("fbdview: Unknown option 'lines'.; see fbdview --help");
 }
 
 void TrustBoundaryTest::helpAndVersion()

@@ -2,7 +2,7 @@
 #include "blockloader.h"
 #include "childchannel.h"
 #include "childcommands.h"
-#include "commandline.h"
+#include "childrequest.h"
 #include "exitcode.h"
 #include "jsonlines.h"
 #include "linetags.h"
@@ -11,18 +11,15 @@
 
 #include <cblock.h>
 
-#include <QCommandLineParser>
-
 namespace {
 // Most answers fit; a longer one grows the buffer once, for the lines after it too.
 constexpr int kAnswerRoom = 256;
 
-int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, ChildChannel *channel)
+int checkLines(const LoadedPlugin &plugin, const ChildRequest &request, ChildChannel *channel)
 {
-    const qint64 maxLineBytes = parser.value(QStringLiteral("max-line-bytes")).toLongLong();
-    bool isNumber = false;
-    const int fd = parser.value(QStringLiteral("lines")).toInt(&isNumber);
-    if (!isNumber || fd < 0) {
+    const qint64 maxLineBytes = request.maxLineBytes;
+    const int fd = request.lines;
+    if (fd < 0) {
         printError(QStringLiteral("check --batch: no lines were handed over"));
         return ExitUsage;
     }
@@ -61,6 +58,7 @@ int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, Chi
             return ExitUsage;
         }
         if (tag == kNumberTag) {
+            bool isNumber = false;
             line = bytes.mid(1).toLongLong(&isNumber);
             if (!isNumber || line < 1) {
                 printError(QStringLiteral("check --batch: the lines handed over are not "
@@ -94,9 +92,7 @@ int checkLines(const LoadedPlugin &plugin, const QCommandLineParser &parser, Chi
 }
 } // namespace
 
-int batchInChild(const QCommandLineParser &parser,
-                 const LoadedPlugin &plugin,
-                 ChildChannel *channel)
+int batchInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel)
 {
-    return checkLines(plugin, parser, channel);
+    return checkLines(plugin, request, channel);
 }

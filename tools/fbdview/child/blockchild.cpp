@@ -2,23 +2,22 @@
 #include "catalogues.h"
 #include "childchannel.h"
 #include "childcommands.h"
-#include "commandline.h"
+#include "childrequest.h"
 #include "exitcode.h"
 #include "output.h"
 #include "watchmarks.h"
 
-#include <QCommandLineParser>
 #include <QPluginLoader>
 
-int runInChild(const QCommandLineParser &parser, const QString &command, ChildWork work)
+int runInChild(const ChildRequest &request, ChildWork work)
 {
     ChildChannel channel;
-    mapProgress(parser);
-    const QString file = parser.value(QStringLiteral("plugin"));
+    if (request.progress >= 0)
+        mapChildWatch(request.progress);
+    const QString &file = request.plugin;
     Catalogues catalogues;
     QString ignored;
-    catalogues.install(
-            parser.value(QStringLiteral("lang")), {file}, &ignored, nullptr, isMarkdown(parser));
+    catalogues.install(request.language, {file}, &ignored, nullptr, request.markdown);
 
     channel.begin(QStringLiteral("load"));
     QPluginLoader loader;
@@ -29,7 +28,7 @@ int runInChild(const QCommandLineParser &parser, const QString &command, ChildWo
         channel.finish(ExitUsage);
         return ExitOk;
     }
-    const QString expected = parser.value(QStringLiteral("expect-type"));
+    const QString &expected = request.expectedType;
     if (!expected.isEmpty() && plugin.typeKey != expected) {
         channel.send("stale", plugin.typeKey);
         channel.finish(ExitUsage);
@@ -37,15 +36,9 @@ int runInChild(const QCommandLineParser &parser, const QString &command, ChildWo
     }
     // Every call into the plug-in has the deadline from here on: a command names the calls
     // it makes, and marks as untimed only what waits for its input or its user.
-    channel.begin(command);
-    const int result = work(parser, plugin, &channel);
+    channel.begin(request.command);
+    const int result = work(request, plugin, &channel);
     flushOutput();
     channel.finish(result);
     return ExitOk;
-}
-
-bool mapProgress(const QCommandLineParser &parser)
-{
-    return parser.isSet(QStringLiteral("progress"))
-           && mapChildWatch(parser.value(QStringLiteral("progress")).toInt());
 }

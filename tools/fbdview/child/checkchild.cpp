@@ -11,7 +11,6 @@
 
 #include <cblock.h>
 
-#include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -117,12 +116,9 @@ std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
     return block;
 }
 
-int checkInChild(const QCommandLineParser &parser,
-                 const LoadedPlugin &plugin,
-                 ChildChannel *channel)
+int checkInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel)
 {
-    if (parser.isSet(QStringLiteral("batch")))
-        return batchInChild(parser, plugin, channel);
-    return checkBlock(
-            plugin, parser.values(QStringLiteral("set")), parser.value(QStringLiteral("format")));
+    if (request.batch)
+        return batchInChild(request, plugin, channel);
+    return checkBlock(plugin, request.sets, request.format);
 }

@@ -2,7 +2,6 @@
 // internal command and reads what it reports over its channel; it is not for people to run.
 #include "childchannel.h"
 #include "childcommands.h"
-#include "commandline.h"
 #include "conformchecks.h"
 #include "exitcode.h"
 #include "output.h"
@@ -10,7 +9,6 @@
 #include "startup.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <memory>
 
@@ -39,9 +37,8 @@ struct Invocation
     QString name;
     // The arguments after it.
     QStringList arguments;
-    // With __run, the user's command line (the program and the arguments), and it parsed.
-    QStringList commandLine;
-    QCommandLineParser parser;
+    // With __run, the arguments read.
+    ChildRequest request;
 };
 
 // One internal command, with __run one of the user's commands that work on one block.
@@ -61,11 +58,10 @@ int notForAChild(const QString &what)
     return ExitUsage;
 }
 
-// __run --plugin FILE ...: the rest of the arguments are the user's command line, with what
-// the parent added; work is the command's own code.
+// __run COMMAND --plugin=FILE ... (see ChildRequest); work is the command's own code.
 template<ChildWork work> int runOnBlock(const Invocation &invocation)
 {
-    return runInChild(invocation.parser, commandName(invocation.parser), work);
+    return runInChild(invocation.request, work);
 }
 
 // __probe LANGUAGE FILE...: what each file declares, in that language, one after another.
@@ -97,8 +93,7 @@ const ChildCommand kCommands[] = {
 
 const ChildCommand *findChildCommand(const Invocation &invocation)
 {
-    const QString command
-            = invocation.commandLine.isEmpty() ? QString() : commandName(invocation.parser);
+    const QString &command = invocation.request.command;
     for (const ChildCommand &candidate : kCommands) {
         if (invocation.name == QLatin1String(candidate.name)
             && command == QLatin1String(candidate.command))
@@ -146,19 +141,18 @@ int main(int argc, char *argv[])
     invocation.name = arguments.value(1);
     invocation.arguments = arguments.mid(2);
     if (invocation.name == QLatin1String("__run")) {
-        invocation.commandLine = QStringList{arguments.at(0)} + invocation.arguments;
-        setUpParser(&invocation.parser);
-        if (!invocation.parser.parse(invocation.commandLine))
-            return notForAChild(invocation.commandLine.join(QLatin1Char(' ')));
+        QString error;
+        if (!ChildRequest::fromArguments(invocation.arguments, &invocation.request, &error)) {
+            printError(error);
+            return ExitUsage;
+        }
     }
     const ChildCommand *command = findChildCommand(invocation);
-    if (!command) {
-        return notForAChild(invocation.commandLine.isEmpty()
-                                    ? invocation.name
-                                    : invocation.commandLine.join(QLatin1Char(' ')));
-    }
+    if (!command)
+        return notForAChild(
+                (QStringList{invocation.name} + invocation.arguments).join(QLatin1Char(' ')));
     if (!choosePlatformFor(command->shows)) {
-        // Told, and over: the plug-in was never loaded.
+        // Reported, and over: the plug-in was never loaded.
         ChildChannel channel;
         channel.finish(ExitUsage);
         return ExitOk;

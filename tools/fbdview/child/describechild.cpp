@@ -10,7 +10,6 @@
 
 #include <cblock.h>
 
-#include <QCommandLineParser>
 #include <QIcon>
 #include <QJsonArray>
 
@@ -177,7 +176,7 @@ int describeBlock(const LoadedPlugin &plugin, const QString &format)
 }
 } // namespace
 
-int describeInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, ChildChannel *)
+int describeInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *)
 {
-    return describeBlock(plugin, parser.value(QStringLiteral("format")));
+    return describeBlock(plugin, request.format);
 }

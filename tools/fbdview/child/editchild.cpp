@@ -10,12 +10,12 @@
 
 #include <cblock.h>
 
-#include <QCommandLineParser>
+#include "childrequest.h"
 
-int editInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, ChildChannel *channel)
+int editInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel)
 {
     // A name the block does not have is refused before any window opens.
-    const QString parameter = parser.positionalArguments().value(1);
+    const QString &parameter = request.parameter;
     QMetaProperty property;
     QString error;
     if (!parameter.isEmpty()
@@ -29,8 +29,7 @@ int editInChild(const QCommandLineParser &parser, const LoadedPlugin &plugin, Ch
         return ExitUsage;
     }
     BlockAnswer answer;
-    const std::unique_ptr<CBlock> block
-            = configuredBlock(plugin, parser.values(QStringLiteral("set")), &answer);
+    const std::unique_ptr<CBlock> block = configuredBlock(plugin, request.sets, &answer);
     if (!block)
         return ExitUsage;
     // The editor waits for its user, who has no deadline.

@@ -13,7 +13,6 @@
 #include <cblock.h>
 
 #include <QBuffer>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -42,7 +41,7 @@ void endBlock(std::unique_ptr<CBlock> *block)
 }
 } // namespace
 
-int renderInChild(const QCommandLineParser &, const LoadedPlugin &plugin, ChildChannel *channel)
+int renderInChild(const ChildRequest &, const LoadedPlugin &plugin, ChildChannel *channel)
 {
     ChildChannel::beginStep(QStringLiteral("newInstance"));
     std::unique_ptr<CBlock> block = makeBlock(plugin);

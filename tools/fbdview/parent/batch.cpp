@@ -2,14 +2,12 @@
 
 #include "blockrunner.h"
 #include "childprocess.h"
-#include "commandline.h"
 #include "exitcode.h"
 #include "linehandout.h"
 #include "output.h"
 #include "standardstreams.h"
 #include "systemio.h"
 
-#include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
@@ -41,7 +39,7 @@ constexpr int kWritePieces = 64;
 class BatchRun
 {
 public:
-    BatchRun(const QCommandLineParser &parser, const BlockPlugin &plugin, int fd, int jobs);
+    BatchRun(const CheckOptions &options, const BlockPlugin &plugin, int fd, int jobs);
 
     // The exit code; stale is set, and nothing told, when a worker found the file changed
     // and retry allows another try.
@@ -76,7 +74,7 @@ private:
     void stopAll();
     int outcome(bool retry, bool *stale);
 
-    const QCommandLineParser &m_parser;
+    const CheckOptions &m_options;
     const BlockPlugin &m_plugin;
     const QString m_name;
     int m_fd;
@@ -103,15 +101,13 @@ private:
     bool m_failedAtLine = false;
 };
 
-BatchRun::BatchRun(const QCommandLineParser &parser, const BlockPlugin &plugin, int fd, int jobs)
-    : m_parser(parser)
+BatchRun::BatchRun(const CheckOptions &options, const BlockPlugin &plugin, int fd, int jobs)
+    : m_options(options)
     , m_plugin(plugin)
-    , m_name(inputName(parser))
+    , m_name(options.inputName())
     , m_fd(fd)
     , m_jobs(jobs)
-    , m_handout(jobs,
-                parser.value(QStringLiteral("max-line-bytes")).toLongLong(),
-                jobs == 1 ? kRunLinesAlone : kRunLines)
+    , m_handout(jobs, options.maxLineBytes, jobs == 1 ? kRunLinesAlone : kRunLines)
     , m_workers(size_t(jobs))
     , m_input(fd, QSocketNotifier::Read)
     , m_buffer(kReadChunk, Qt::Uninitialized)
@@ -153,7 +149,8 @@ bool BatchRun::startWorker(int index)
     QObject::connect(worker.writable.get(), &QSocketNotifier::activated, &m_loop, [this, index] {
         pump(index);
     });
-    worker.child = std::make_unique<BlockRunner>(m_parser, m_plugin);
+    worker.child = std::make_unique<BlockRunner>(
+            m_options.request(), m_options.blocks.timeoutSeconds, m_plugin);
     worker.child->setLines(ends[0]);
     worker.child->setSink(
             [this, index](const QByteArray &bytes) { return takeAnswers(index, bytes); });
@@ -404,11 +401,11 @@ int BatchRun::outcome(bool retry, bool *stale)
     return result;
 }
 
-int checkBatch(const QCommandLineParser &parser, const BlockPlugin &plugin, bool retry, bool *stale)
+int checkBatch(const CheckOptions &options, const BlockPlugin &plugin, bool retry, bool *stale)
 {
-    const QString file = parser.value(QStringLiteral("batch"));
+    const QString &file = options.batch;
     const bool standardInput = file == QLatin1String("-");
-    const QString name = inputName(parser);
+    const QString name = options.inputName();
     int fd = STDIN_FILENO;
     if (standardInput) {
         if (standardInputClosed()) {
@@ -431,15 +428,16 @@ int checkBatch(const QCommandLineParser &parser, const BlockPlugin &plugin, bool
 
     // Never more workers than cores: more would only wait for each other.
     const int cores = usableCores();
-    const int jobs = parser.value(QStringLiteral("jobs")).toInt();
-    BatchRun batch(parser, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores));
+    const int jobs = options.jobs;
+    BatchRun batch(options, plugin, fd, jobs == 0 ? cores : qMin(jobs, cores));
     return batch.run(retry, stale);
 }
 } // namespace
 
-int batchCommand(const QCommandLineParser &parser)
+int batchCommand(const CheckOptions &options)
 {
-    return runCommandOnBlock(parser, [&parser](const BlockPlugin &plugin, bool retry, bool *stale) {
-        return checkBatch(parser, plugin, retry, stale);
-    });
+    return runCommandOnBlock(options.blocks,
+                             [&options](const BlockPlugin &plugin, bool retry, bool *stale) {
+                                 return checkBatch(options, plugin, retry, stale);
+                             });
 }

@@ -1,7 +1,6 @@
 #include "blockfinder.h"
 
 #include "catalogues.h"
-#include "commandline.h"
 #include "discovery.h"
 #include "exitcode.h"
 #include "output.h"
@@ -9,7 +8,6 @@
 #include "probecache.h"
 #include "quoting.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,17 +16,12 @@
 namespace {
 // Probes files again, without the cache, and puts what is found in place of their entries.
 void probeAgain(const QStringList &files,
-                const QCommandLineParser &parser,
+                const BlockOptions &options,
                 ProbeCache *cache,
                 FoundBlocks *found)
 {
-    const QVector<BlockPlugin> fresh
-            = Probe::probeAll(files,
-                              parser.value(QStringLiteral("lang")),
-                              parser.value(QStringLiteral("timeout")).toInt(),
-                              &found->errors,
-                              false,
-                              cache);
+    const QVector<BlockPlugin> fresh = Probe::probeAll(
+            files, options.language, options.timeoutSeconds, &found->errors, false, cache);
     QVector<BlockPlugin> plugins;
     for (const BlockPlugin &plugin : qAsConst(found->plugins)) {
         if (!files.contains(plugin.file)) {
@@ -68,12 +61,12 @@ QStringList filesToProbeAgain(const QVector<BlockPlugin> &plugins, const QString
     return ofType > 1 ? cachedFiles(plugins, type) : cachedFiles(plugins, QString());
 }
 
-FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, bool useCache)
+FoundBlocks findBlocks(const BlockOptions &options, bool probe, Pick pick, bool useCache)
 {
     FoundBlocks found;
     QStringList files;
-    const QString file = parser.value(QStringLiteral("plugin"));
-    const QString language = parser.value(QStringLiteral("lang"));
+    const QString &file = options.plugin;
+    const QString &language = options.language;
     // One probe cache for the whole search, read once.
     std::unique_ptr<ProbeCache> cache;
     if (file.isEmpty() || probe)
@@ -93,7 +86,7 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, 
                 return Probe::knownBlock(cache.get(), candidate, language);
             };
         files = Discovery::candidates(&skipped, known);
-        if (parser.isSet(QStringLiteral("verbose")) && useCache) {
+        if (options.verbose && useCache) {
             for (const QString &reason : qAsConst(skipped))
                 printError(QStringLiteral("skipped ") + reason);
         }
@@ -114,7 +107,7 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, 
                 return known.isEmpty() ? Catalogues::sourceLanguage(candidate) : known;
             };
         if (!catalogues.install(
-                    language, files, &error, &untranslated, isMarkdown(parser), sourceLanguageOf)) {
+                    language, files, &error, &untranslated, options.markdown, sourceLanguageOf)) {
             printError(QStringLiteral("--lang: ") + error);
             found.failure = ExitUsage;
             return found;
@@ -130,27 +123,22 @@ FoundBlocks findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, 
         found.plugins.append(plugin);
         return found;
     }
-    found.plugins = Probe::probeAll(files,
-                                    language,
-                                    parser.value(QStringLiteral("timeout")).toInt(),
-                                    &found.errors,
-                                    useCache,
-                                    cache.get());
+    found.plugins = Probe::probeAll(
+            files, language, options.timeoutSeconds, &found.errors, useCache, cache.get());
     // A cache may only save time: a failure that rests on it is checked by fresh probes.
-    const QStringList again
-            = filesToProbeAgain(found.plugins, parser.value(QStringLiteral("type")), pick);
+    const QStringList again = filesToProbeAgain(found.plugins, options.type, pick);
     if (!again.isEmpty())
-        probeAgain(again, parser, cache.get(), &found);
+        probeAgain(again, options, cache.get(), &found);
     const QStringList duplicates = duplicateWarnings(found.plugins);
     for (const QString &warning : duplicates)
         printError(QStringLiteral("warning: ") + warning);
     return found;
 }
 
-int withFoundBlocks(const QCommandLineParser &parser, bool probe, Pick pick, const FoundWork &work)
+int withFoundBlocks(const BlockOptions &options, bool probe, Pick pick, const FoundWork &work)
 {
     for (bool useCache : {true, false}) {
-        const FoundBlocks found = findBlocks(parser, probe, pick, useCache);
+        const FoundBlocks found = findBlocks(options, probe, pick, useCache);
         if (found.failure >= 0)
             return found.failure;
         bool stale = false;

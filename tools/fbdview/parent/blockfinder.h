@@ -1,13 +1,12 @@
 #pragma once
 
 #include "blockplugin.h"
+#include "options.h"
 
 #include <QStringList>
 #include <QVector>
 
 #include <functional>
-
-class QCommandLineParser;
 
 // The block plug-ins that a command line asks for: the file of --plugin, or those a search
 // finds, probed in children.
@@ -28,8 +27,7 @@ enum class Pick { One, Matching };
 // The block plug-ins for the command line: the file of --plugin (probed only when probe is
 // set), else those a search finds, probed in children; what was skipped is told. A pick
 // that would fail on entries of the probe cache is made on fresh probes of those files.
-FoundBlocks
-findBlocks(const QCommandLineParser &parser, bool probe, Pick pick, bool useCache = true);
+FoundBlocks findBlocks(const BlockOptions &options, bool probe, Pick pick, bool useCache = true);
 
 // The files whose entries from the probe cache a failed pick of type rests on: all of them
 // for a miss or a refusal, those that declare the type key for an ambiguity. Empty when the
@@ -43,4 +41,4 @@ using FoundWork = std::function<int(const FoundBlocks &found, bool fromCache, bo
 
 // Finds the blocks and runs work on them. A cache that was wrong costs a search by fresh
 // probes and a second run of work, never a wrong block: what was told is told once.
-int withFoundBlocks(const QCommandLineParser &parser, bool probe, Pick pick, const FoundWork &work);
+int withFoundBlocks(const BlockOptions &options, bool probe, Pick pick, const FoundWork &work);

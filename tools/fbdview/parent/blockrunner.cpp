@@ -8,17 +8,10 @@
 #include "output.h"
 #include "savefile.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-QStringList &commandLine()
-{
-    static QStringList arguments;
-    return arguments;
-}
-
 // A name that the child sends for a file: one name, never a path.
 bool isPlainName(const QString &name)
 {
@@ -27,29 +20,21 @@ bool isPlainName(const QString &name)
 }
 } // namespace
 
-void setCommandLine(const QStringList &arguments)
-{
-    commandLine() = arguments;
-}
-
-BlockRunner::BlockRunner(const QCommandLineParser &parser, const BlockPlugin &plugin)
-    : m_parser(parser)
+BlockRunner::BlockRunner(const ChildRequest &request, int timeoutSeconds, const BlockPlugin &plugin)
+    : m_request(request)
+    , m_timeoutSeconds(timeoutSeconds)
     , m_plugin(plugin)
 {}
 
 ChildProcess *BlockRunner::prepare()
 {
-    // What fbdview adds goes before the user's command line, which may end in "--"; a
-    // --plugin of the user's names the same file as the one chosen.
-    QStringList arguments{QStringLiteral("__run"), QStringLiteral("--plugin"), m_plugin.file};
-    if (!m_plugin.typeKey.isEmpty())
-        arguments << QStringLiteral("--expect-type") << m_plugin.typeKey;
-    if (m_lines >= 0)
-        arguments << QStringLiteral("--lines") << QString::number(m_lines);
-    arguments += m_arguments;
-    arguments += commandLine().mid(1);
-    m_child = std::make_unique<ChildProcess>(arguments,
-                                             m_parser.value(QStringLiteral("timeout")).toInt(),
+    ChildRequest request = m_request;
+    request.plugin = m_plugin.file;
+    request.expectedType = m_plugin.typeKey;
+    request.lines = m_lines;
+    m_child = std::make_unique<ChildProcess>(QStringList{QStringLiteral("__run")}
+                                                     + request.toArguments(),
+                                             m_timeoutSeconds,
                                              [this](const Frame &frame) { return take(frame); });
     m_child->watchCalls();
     if (m_lines >= 0) {
@@ -107,7 +92,7 @@ int BlockRunner::result(qint64 unanswered)
         return ExitUsage;
     const qint64 line = unanswered > 0 ? unanswered : m_child->watchedLine();
     const QString atLine = line > 0 ? QStringLiteral(" at line %1").arg(line) : QString();
-    const int timeout = m_parser.value(QStringLiteral("timeout")).toInt();
+    const int timeout = m_timeoutSeconds;
     // A call named within a step names where it ended better than the step.
     const QString step = outcome.call.isEmpty() ? outcome.step : outcome.call;
     if (outcome.kind == ChildOutcome::TimedOut || outcome.kind == ChildOutcome::StoppedByTerminal) {
@@ -133,33 +118,35 @@ int BlockRunner::result(qint64 unanswered)
     return ExitUsage;
 }
 
-int runCommandOnBlock(const QCommandLineParser &parser, const ParentWork &work)
+int runCommandOnBlock(const BlockOptions &options, const ParentWork &work)
 {
     // A file given with --plugin is probed only when the type key it holds is asked for.
-    const bool probe = parser.value(QStringLiteral("plugin")).isEmpty()
-                       || parser.isSet(QStringLiteral("type"));
+    const bool probe = options.plugin.isEmpty() || !options.type.isEmpty();
     return withFoundBlocks(
-            parser, probe, Pick::One, [&](const FoundBlocks &found, bool fromCache, bool *stale) {
+            options, probe, Pick::One, [&](const FoundBlocks &found, bool fromCache, bool *stale) {
                 for (const QString &error : found.errors)
                     printError(QStringLiteral("skipped ") + error);
                 BlockPlugin plugin;
                 QString error;
-                if (!choosePlugin(found.plugins,
-                                  parser.value(QStringLiteral("type")),
-                                  Discovery::searched(),
-                                  &plugin,
-                                  &error)) {
+                if (!choosePlugin(
+                            found.plugins, options.type, Discovery::searched(), &plugin, &error)) {
                     printError(error);
                     return int(ExitUsage);
                 }
                 // Only a block from the cache can be stale; a fresh probe has the last word.
-                const bool retry = plugin.cached && fromCache;
-                if (work)
-                    return work(plugin, retry, stale);
-                BlockRunner child(parser, plugin);
-                child.setFolder(parser.value(QStringLiteral("out")));
-                child.prepare()->run();
-                *stale = child.stale() && retry;
-                return *stale ? int(ExitUsage) : child.result();
+                return work(plugin, plugin.cached && fromCache, stale);
             });
+}
+
+int runCommandOnBlock(const BlockOptions &options,
+                      const ChildRequest &request,
+                      const QString &folder)
+{
+    return runCommandOnBlock(options, [&](const BlockPlugin &plugin, bool retry, bool *stale) {
+        BlockRunner child(request, options.timeoutSeconds, plugin);
+        child.setFolder(folder);
+        child.prepare()->run();
+        *stale = child.stale() && retry;
+        return *stale ? int(ExitUsage) : child.result();
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "blockplugin.h"
 #include "childprocess.h"
+#include "childrequest.h"
+#include "options.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,23 +12,16 @@
 #include <functional>
 #include <memory>
 
-class QCommandLineParser;
-
 // The parent's side of a command that works on one block: it chooses the block among those
 // found, and runs the command on it in a child, which loads the plug-in and runs the
 // command's own code on it, sending what it prints over its channel.
 
-// The user's command line, which the children run the command from.
-void setCommandLine(const QStringList &arguments);
-
-// One run of the command line's command on plugin in a child.
+// One run of a request on plugin in a child, with a deadline of timeoutSeconds for each call.
 class BlockRunner
 {
 public:
-    BlockRunner(const QCommandLineParser &parser, const BlockPlugin &plugin);
+    BlockRunner(const ChildRequest &request, int timeoutSeconds, const BlockPlugin &plugin);
 
-    // More arguments for the child, such as the lines that a worker checks.
-    void addArguments(const QStringList &arguments) { m_arguments += arguments; }
     // The read end of a pipe that the child reads its lines from (--lines), closed here
     // once the child has started; its standard input is always /dev/null.
     void setLines(int fd) { m_lines = fd; }
@@ -59,9 +54,9 @@ public:
 private:
     bool take(const Frame &frame);
 
-    const QCommandLineParser &m_parser;
+    ChildRequest m_request;
+    int m_timeoutSeconds;
     BlockPlugin m_plugin;
-    QStringList m_arguments;
     int m_lines = -1;
     std::function<bool(const QByteArray &)> m_sink;
     std::function<void()> m_ready;
@@ -74,6 +69,10 @@ private:
 // the file changed and retry allows another try.
 using ParentWork = std::function<int(const BlockPlugin &plugin, bool retry, bool *stale)>;
 
-// Runs the command line's command on the one block that it asks for: in one child by
-// default, the parent's side of describe, check --set, edit and render; else by work.
-int runCommandOnBlock(const QCommandLineParser &parser, const ParentWork &work = ParentWork());
+// Runs work on the one block that options ask for.
+int runCommandOnBlock(const BlockOptions &options, const ParentWork &work);
+// Runs request on the one block that options ask for, in one child: the parent's side of
+// describe, check --set, edit and render. The files the child sends are written into folder.
+int runCommandOnBlock(const BlockOptions &options,
+                      const ChildRequest &request,
+                      const QString &folder = QString());

@@ -3,11 +3,9 @@
 #include "batch.h"
 #include "blockrunner.h"
 
-#include <QCommandLineParser>
-
-int checkCommand(const QCommandLineParser &parser)
+int checkCommand(const CheckOptions &options)
 {
-    if (parser.isSet(QStringLiteral("batch")))
-        return batchCommand(parser);
-    return runCommandOnBlock(parser);
+    if (!options.batch.isEmpty())
+        return batchCommand(options);
+    return runCommandOnBlock(options.blocks, options.request());
 }

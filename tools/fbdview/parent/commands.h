@@ -1,24 +1,26 @@
 #pragma once
 
+#include "options.h"
+
 #include <QString>
-#include <QStringList>
+
+#include <variant>
 
 class QCommandLineParser;
 
-// fbdview's commands, in one table: what each takes, and how the process that owns the
-// output runs it.
-struct Command
-{
-    QString name;
-    QStringList options;
-    int minArguments;
-    int maxArguments;
-    // In the process that owns the output, which runs no plug-in code; the child's side is
-    // in the child program's table.
-    int (*run)(const QCommandLineParser &parser);
-};
+// fbdview's commands, in one table: the options and arguments each takes, and the parent's
+// side of each, which runs no plug-in code. The child's side is in the child program's table.
 
-// The command called name, or null.
-const Command *findCommand(const QString &name);
-// Whether the command line is one that fbdview runs; false with the reason otherwise.
-bool checkUsage(const QCommandLineParser &parser, QString *error);
+// A command and its options, read from the command line.
+using CommandOptions = std::variant<ListOptions,
+                                    DescribeOptions,
+                                    CheckOptions,
+                                    EditOptions,
+                                    RenderOptions,
+                                    ConformOptions>;
+
+// Reads the command of a parsed command line (describe by default) with its options; false,
+// with the reason, when fbdview cannot run it.
+bool readCommandLine(const QCommandLineParser &parser, CommandOptions *command, QString *error);
+// Runs the command; returns the exit code.
+int runCommand(const CommandOptions &command);

@@ -8,7 +8,6 @@
 #include "quoting.h"
 #include "typekeys.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -251,16 +250,10 @@ int conformFiles(const QStringList &files, const ConformOptions &options)
     return result;
 }
 
-int conformCommand(const QCommandLineParser &parser)
+int conformCommand(const ConformOptions &given)
 {
-    ConformOptions options;
-    options.timeoutSeconds = parser.value(QStringLiteral("timeout")).toInt();
-    options.strict = parser.isSet(QStringLiteral("strict"));
-    const QStringList arguments = parser.positionalArguments().mid(1);
-    if (!arguments.isEmpty())
-        return conformFiles(arguments, options);
-    if (parser.isSet(QStringLiteral("plugin")))
-        return conformFiles({parser.value(QStringLiteral("plugin"))}, options);
+    if (!given.files.isEmpty())
+        return conformFiles(given.files, given);
     const QString problem = Discovery::foldersProblem();
     if (!problem.isEmpty()) {
         printError(problem);
@@ -268,10 +261,11 @@ int conformCommand(const QCommandLineParser &parser)
     }
     QStringList skipped;
     const QStringList files = Discovery::candidates(&skipped);
-    if (parser.isSet(QStringLiteral("verbose"))) {
+    if (given.verbose) {
         for (const QString &reason : qAsConst(skipped))
             printError(QStringLiteral("skipped ") + reason);
     }
+    ConformOptions options = given;
     options.fromSearch = true;
     return conformFiles(files, options);
 }

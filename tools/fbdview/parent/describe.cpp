@@ -9,23 +9,22 @@
 #include "quoting.h"
 #include "savefile.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
 // The reference pages of the blocks, one child each, written here with an index.
-int describeBlocks(const QCommandLineParser &parser,
+int describeBlocks(const DescribeOptions &options,
                    const FoundBlocks &found,
                    bool fromCache,
                    bool *stale)
 {
-    const QString type = parser.value(QStringLiteral("type"));
-    const QString folder = parser.value(QStringLiteral("out"));
+    const QString &type = options.blocks.type;
+    const QString &folder = options.out;
     for (const QString &error : found.errors)
         printError(QStringLiteral("skipped ") + error);
-    if (!parser.value(QStringLiteral("plugin")).isEmpty() && !found.errors.isEmpty())
+    if (!options.blocks.plugin.isEmpty() && !found.errors.isEmpty())
         return ExitUsage;
 
     const QString shown = QDir::toNativeSeparators(folder);
@@ -42,7 +41,7 @@ int describeBlocks(const QCommandLineParser &parser,
         if (!type.isEmpty() && plugin.typeKey != type)
             continue;
         QByteArray text;
-        BlockRunner child(parser, plugin);
+        BlockRunner child(options.request(), options.blocks.timeoutSeconds, plugin);
         child.capture(&text);
         child.prepare()->run();
         if (child.stale() && plugin.cached && fromCache) {
@@ -87,14 +86,14 @@ int describeBlocks(const QCommandLineParser &parser,
 }
 } // namespace
 
-int describeCommand(const QCommandLineParser &parser)
+int describeCommand(const DescribeOptions &options)
 {
-    if (!parser.isSet(QStringLiteral("out")))
-        return runCommandOnBlock(parser);
-    return withFoundBlocks(parser,
+    if (!options.pages)
+        return runCommandOnBlock(options.blocks, options.request());
+    return withFoundBlocks(options.blocks,
                            true,
                            Pick::Matching,
-                           [&parser](const FoundBlocks &found, bool fromCache, bool *stale) {
-                               return describeBlocks(parser, found, fromCache, stale);
+                           [&options](const FoundBlocks &found, bool fromCache, bool *stale) {
+                               return describeBlocks(options, found, fromCache, stale);
                            });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-class QCommandLineParser;
+#include "options.h"
 
 // describe: what a new block declares, printed as text, JSON or Markdown; with --out, a
 // Markdown page for each block found, and an index, written by this process.
-int describeCommand(const QCommandLineParser &parser);
+int describeCommand(const DescribeOptions &options);

@@ -2,7 +2,7 @@
 
 #include "blockrunner.h"
 
-int editCommand(const QCommandLineParser &parser)
+int editCommand(const EditOptions &options)
 {
-    return runCommandOnBlock(parser);
+    return runCommandOnBlock(options.blocks, options.request());
 }

@@ -7,14 +7,12 @@
 #include "output.h"
 #include "quoting.h"
 
-#include <QCommandLineParser>
-
-int listCommand(const QCommandLineParser &parser)
+int listCommand(const ListOptions &options)
 {
-    const FoundBlocks found = findBlocks(parser, true, Pick::Matching);
+    const FoundBlocks found = findBlocks(options.blocks, true, Pick::Matching);
     if (found.failure >= 0)
         return found.failure;
-    const QString type = parser.value(QStringLiteral("type"));
+    const QString &type = options.blocks.type;
     bool listed = false;
     for (const BlockPlugin &plugin : found.plugins) {
         if (!type.isEmpty() && plugin.typeKey != type)

@@ -1,7 +1,7 @@
 #pragma once
 
-class QCommandLineParser;
+#include "options.h"
 
 // list: one line for each block plug-in found, file, class, type key and display name, told
 // by a probe in a child; with --verbose, also why each other file was skipped.
-int listCommand(const QCommandLineParser &parser);
+int listCommand(const ListOptions &options);

@@ -2,7 +2,6 @@
 // check, edit, picture and vet their blocks from the command line. This program owns the
 // output, the files and the exit status, and runs no plug-in code: fbdview-child does, in a
 // process of its own for each call.
-#include "blockrunner.h"
 #include "commandline.h"
 #include "commands.h"
 #include "exitcode.h"
@@ -39,13 +38,13 @@ int main(int argc, char *argv[])
                           : QStringLiteral("fbdview ") + QCoreApplication::applicationVersion());
         return flushOutput() ? ExitOk : ExitUsage;
     }
-    setCommandLine(arguments);
+    CommandOptions command;
     QString error;
-    if (!checkUsage(parser, &error)) {
+    if (!readCommandLine(parser, &command, &error)) {
         printError(error);
         return ExitUsage;
     }
-    const int result = findCommand(commandName(parser))->run(parser);
+    const int result = runCommand(command);
     // Output that did not reach its reader is a failure, whatever the command found.
     if (!flushOutput())
         return ExitUsage;

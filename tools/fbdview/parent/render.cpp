@@ -4,13 +4,12 @@
 #include "exitcode.h"
 #include "output.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
-int renderCommand(const QCommandLineParser &parser)
+int renderCommand(const RenderOptions &options)
 {
-    const QString folder = parser.value(QStringLiteral("out"));
+    const QString &folder = options.out;
     const QString shown = QDir::toNativeSeparators(folder);
     if (!QDir().mkpath(folder)) {
         printError(QStringLiteral("cannot create the folder %1").arg(shown));
@@ -20,5 +19,5 @@ int renderCommand(const QCommandLineParser &parser)
         printError(QStringLiteral("cannot write to the folder %1").arg(shown));
         return ExitUsage;
     }
-    return runCommandOnBlock(parser);
+    return runCommandOnBlock(options.blocks, options.request(), folder);
 }

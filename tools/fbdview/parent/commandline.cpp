@@ -1,7 +1,8 @@
 #include "commandline.h"
 
+#include "options.h"
+
 #include <QCommandLineParser>
-#include <QDir>
 
 namespace {
 const char kDescription[] = R"(Loads FBD block plug-ins as a host does.
@@ -37,28 +38,9 @@ loading and output errors, for a child that crashed, exited or hung, for a batch
 without an answer, and when no usable block is left for what was asked.)";
 } // namespace
 
-// What fbdview tells its children, and nobody else may: the pipe a worker reads its lines
-// from, which block the chosen file was found to hold, and the page a child marks its calls in.
-QList<QCommandLineOption> internalOptions()
-{
-    return {{QStringLiteral("lines"),
-             QStringLiteral("For a worker: the descriptor of the pipe of its lines."),
-             QStringLiteral("FD")},
-            {QStringLiteral("expect-type"),
-             QStringLiteral("For a child: the type key the probe found."),
-             QStringLiteral("KEY")},
-            {QStringLiteral("progress"),
-             QStringLiteral("For a child: the descriptor of its watch page."),
-             QStringLiteral("FD")}};
-}
-
-QString commandName(const QCommandLineParser &parser)
-{
-    return parser.positionalArguments().value(0, QStringLiteral("describe"));
-}
-
 void setUpParser(QCommandLineParser *parser)
 {
+    // The defaults are those of the options' own types.
     parser->setApplicationDescription(QString::fromUtf8(kDescription));
     // Qt's own help option would also offer Qt's options, which fbdview does not pass on.
     parser->addOptions({
@@ -76,11 +58,11 @@ void setUpParser(QCommandLineParser *parser)
                             "SOURCE_LANGUAGE, or fbdblock.prf FBD_SOURCE_LANGUAGE) shows its "
                             "texts as written, without a catalogue."),
              QStringLiteral("LANG"),
-             QStringLiteral("zh")},
+             BlockOptions().language},
             {QStringLiteral("format"),
              QStringLiteral("Output of describe (text, json, markdown) or check (text, json)."),
              QStringLiteral("FORMAT"),
-             QStringLiteral("text")},
+             CheckOptions().format},
             {QStringLiteral("set"),
              QStringLiteral("Writes VALUE to the parameter NAME; may be repeated."),
              QStringLiteral("NAME=VALUE")},
@@ -93,43 +75,25 @@ void setUpParser(QCommandLineParser *parser)
             {QStringLiteral("max-line-bytes"),
              QStringLiteral("For check --batch: the longest line read; longer ones are refused."),
              QStringLiteral("BYTES"),
-             QStringLiteral("1048576")},
+             QString::number(CheckOptions().maxLineBytes)},
             {QStringLiteral("jobs"),
              QStringLiteral("For check --batch: worker processes to hand the lines to; 0 for "
                             "one per core, and never more than there are cores. The answers "
                             "come in input order, the same as with one job."),
              QStringLiteral("N"),
-             QStringLiteral("1")},
+             QString::number(CheckOptions().jobs)},
             {QStringLiteral("timeout"),
              QStringLiteral("How long one call into a plug-in (loading, each call, unloading) "
                             "may take before it counts as a hang, for every command; waiting "
                             "for a batch's input or for edit's user has no limit."),
              QStringLiteral("SECONDS"),
-             QStringLiteral("10")},
+             QString::number(BlockOptions().timeoutSeconds)},
             {QStringLiteral("verbose"),
              QStringLiteral("For list and conform: tell why each other file was skipped.")},
             {QStringLiteral("strict"),
              QStringLiteral("For conform: a warn fails the file as a FAIL does.")},
     });
-    const QList<QCommandLineOption> internal = internalOptions();
-    for (QCommandLineOption option : internal) {
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser->addOption(option);
-    }
     parser->addPositionalArgument(QStringLiteral("command"),
                                   QStringLiteral("list, describe, check, edit, render or conform."),
                                   QStringLiteral("[command]"));
-}
-
-bool isMarkdown(const QCommandLineParser &parser)
-{
-    return parser.positionalArguments().value(0) == QLatin1String("describe")
-           && parser.value(QStringLiteral("format")) == QLatin1String("markdown");
-}
-
-QString inputName(const QCommandLineParser &parser)
-{
-    const QString file = parser.value(QStringLiteral("batch"));
-    return file == QLatin1String("-") ? QStringLiteral("standard input")
-                                      : QDir::toNativeSeparators(file);
 }

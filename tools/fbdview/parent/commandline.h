@@ -1,0 +1,6 @@
+#pragma once
+
+class QCommandLineParser;
+
+// fbdview's options and its help text.
+void setUpParser(QCommandLineParser *parser);
