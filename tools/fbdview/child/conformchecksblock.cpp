@@ -31,11 +31,6 @@ struct Sample
 
 } // namespace
 
-QString listOf(const QStringList &items)
-{
-    return items.join(QStringLiteral(", "));
-}
-
 bool checkConstructor(const QMetaObject *metaObject, Findings *findings)
 {
     const QString className = QString::fromUtf8(metaObject->className());

@@ -133,8 +133,7 @@ struct CheckContext
     const TextRecorder &texts;
 };
 
-QString listOf(const QStringList &items);
-// A parameter's value as a check tells it: a text quoted.
+// A parameter's value as a check reports it: a text quoted.
 QString shownValue(const QVariant &value);
 // For each parameter of ParameterWriter::parameters(), the values other than a new block's
 // that it stores as written, found by the refusal probe on a block of its own.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One finding of a conformance check: the check's name and why it passed or not.
@@ -13,3 +14,9 @@ struct Finding
 };
 
 using FindingList = QVector<Finding>;
+
+// Items of a finding's reason, in one line.
+inline QString listOf(const QStringList &items)
+{
+    return items.join(QStringLiteral(", "));
+}

@@ -257,11 +257,6 @@ QString shown(const QVariant &value)
     return value.toString();
 }
 
-QString listOf(const QStringList &items)
-{
-    return items.join(QStringLiteral(", "));
-}
-
 // The values written, grouped by what became of them, in the order first met.
 class Outcomes
 {

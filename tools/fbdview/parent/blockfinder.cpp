@@ -45,6 +45,58 @@ QStringList cachedFiles(const QVector<BlockPlugin> &plugins, const QString &type
     }
     return files;
 }
+// The candidate files of a search of the plug-in folders; false, reported, when the folders
+// cannot be searched.
+bool searchFiles(const BlockOptions &options, bool useCache, ProbeCache *cache, QStringList *files)
+{
+    const QString problem = Discovery::foldersProblem();
+    if (!problem.isEmpty()) {
+        printError(problem);
+        return false;
+    }
+    QStringList skipped;
+    // A file that a probe found a block, and that is as it was then, is one still.
+    Discovery::Known known;
+    if (useCache && cache->isEnabled())
+        known = [&](const QString &candidate) {
+            return Probe::knownBlock(cache, candidate, options.language);
+        };
+    *files = Discovery::candidates(&skipped, known);
+    if (options.verbose && useCache) {
+        for (const QString &reason : qAsConst(skipped))
+            printError(QStringLiteral("skipped ") + reason);
+    }
+    return true;
+}
+
+// Installs the catalogues of the language for files, and reports each file without one;
+// false, reported, for a language that cannot be installed.
+bool installCatalogues(const BlockOptions &options, const QStringList &files, ProbeCache *cache)
+{
+    Catalogues catalogues;
+    QString error;
+    QStringList untranslated;
+    // A file the cache knows as it is now need not be read for its source language.
+    Catalogues::SourceLanguageOf sourceLanguageOf;
+    if (cache && cache->isEnabled())
+        sourceLanguageOf = [&](const QString &candidate) {
+            const QString known = Probe::knownSourceLanguage(cache, candidate, options.language);
+            return known.isEmpty() ? Catalogues::sourceLanguage(candidate) : known;
+        };
+    if (!catalogues.install(options.language,
+                            files,
+                            &error,
+                            &untranslated,
+                            options.markdown,
+                            sourceLanguageOf)) {
+        printError(QStringLiteral("--lang: ") + error);
+        return false;
+    }
+    for (const QString &path : qAsConst(untranslated))
+        printError(QStringLiteral("%1: no catalogue for the language %2")
+                           .arg(path, quoted(options.language)));
+    return true;
+}
 } // namespace
 
 QStringList filesToProbeAgain(const QVector<BlockPlugin> &plugins, const QString &type, Pick pick)
@@ -64,67 +116,28 @@ QStringList filesToProbeAgain(const QVector<BlockPlugin> &plugins, const QString
 FoundBlocks findBlocks(const BlockOptions &options, bool probe, Pick pick, bool useCache)
 {
     FoundBlocks found;
-    QStringList files;
-    const QString &file = options.plugin;
-    const QString &language = options.language;
     // One probe cache for the whole search, read once.
     std::unique_ptr<ProbeCache> cache;
-    if (file.isEmpty() || probe)
+    if (options.plugin.isEmpty() || probe)
         cache = std::make_unique<ProbeCache>();
-    if (file.isEmpty()) {
-        const QString problem = Discovery::foldersProblem();
-        if (!problem.isEmpty()) {
-            printError(problem);
-            found.failure = ExitUsage;
-            return found;
-        }
-        QStringList skipped;
-        // A file that a probe found a block, and that is as it was then, is one still.
-        Discovery::Known known;
-        if (useCache && cache->isEnabled())
-            known = [&](const QString &candidate) {
-                return Probe::knownBlock(cache.get(), candidate, language);
-            };
-        files = Discovery::candidates(&skipped, known);
-        if (options.verbose && useCache) {
-            for (const QString &reason : qAsConst(skipped))
-                printError(QStringLiteral("skipped ") + reason);
-        }
-    } else {
-        files = QStringList{file};
+    QStringList files{options.plugin};
+    if (options.plugin.isEmpty() && !searchFiles(options, useCache, cache.get(), &files)) {
+        found.failure = ExitUsage;
+        return found;
     }
-
-    // Said here, once, before any child runs; each child installs the catalogues again.
-    if (useCache) {
-        Catalogues catalogues;
-        QString error;
-        QStringList untranslated;
-        // A file the cache knows as it is now need not be read for its source language.
-        Catalogues::SourceLanguageOf sourceLanguageOf;
-        if (cache && cache->isEnabled())
-            sourceLanguageOf = [&](const QString &candidate) {
-                const QString known = Probe::knownSourceLanguage(cache.get(), candidate, language);
-                return known.isEmpty() ? Catalogues::sourceLanguage(candidate) : known;
-            };
-        if (!catalogues.install(
-                    language, files, &error, &untranslated, options.markdown, sourceLanguageOf)) {
-            printError(QStringLiteral("--lang: ") + error);
-            found.failure = ExitUsage;
-            return found;
-        }
-        for (const QString &path : qAsConst(untranslated))
-            printError(QStringLiteral("%1: no catalogue for the language %2")
-                               .arg(path, quoted(language)));
+    // Reported here, once, before any child runs; each child installs the catalogues again.
+    if (useCache && !installCatalogues(options, files, cache.get())) {
+        found.failure = ExitUsage;
+        return found;
     }
-
-    if (!file.isEmpty() && !probe) {
+    if (!options.plugin.isEmpty() && !probe) {
         BlockPlugin plugin;
-        plugin.file = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        plugin.file = QDir::toNativeSeparators(QFileInfo(options.plugin).absoluteFilePath());
         found.plugins.append(plugin);
         return found;
     }
     found.plugins = Probe::probeAll(
-            files, language, options.timeoutSeconds, &found.errors, useCache, cache.get());
+            files, options.language, options.timeoutSeconds, &found.errors, useCache, cache.get());
     // A cache may only save time: a failure that rests on it is checked by fresh probes.
     const QStringList again = filesToProbeAgain(found.plugins, options.type, pick);
     if (!again.isEmpty())

@@ -14,6 +14,55 @@
 #include <QSet>
 
 namespace {
+// The pages written so far, by the name of each; the index has its own name, which no
+// block's page may take.
+class Pages
+{
+public:
+    explicit Pages(const QString &folder)
+        : m_dir(folder)
+    {}
+
+    // Writes the page of plugin, and prints its path; false, reported, when it cannot.
+    bool write(const BlockPlugin &plugin, const QByteArray &text)
+    {
+        // Two plug-ins with one type key each keep a page of their own.
+        QString name = safeFileName(plugin.typeKey);
+        for (int n = 2; m_names.contains(name.toLower()); ++n)
+            name = safeFileName(plugin.typeKey) + QLatin1Char('-') + QString::number(n);
+        m_names.insert(name.toLower());
+        const QString page = name + QStringLiteral(".md");
+        if (!writeAndPrint(page, text))
+            return false;
+        m_rows.append(
+                {plugin.displayName, plugin.typeKey, QFileInfo(plugin.file).fileName(), page});
+        return true;
+    }
+
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool writeIndex()
+    {
+        return writeAndPrint(QStringLiteral("index.md"), MarkdownPage::index(m_rows).toUtf8());
+    }
+
+private:
+    bool writeAndPrint(const QString &name, const QByteArray &text)
+    {
+        const QString path = m_dir.filePath(name);
+        QString error;
+        if (!writeFile(path, text, &error)) {
+            printError(error);
+            return false;
+        }
+        printLine(QDir::toNativeSeparators(path));
+        return true;
+    }
+
+    QDir m_dir;
+    QSet<QString> m_names{QStringLiteral("index")};
+    QVector<QStringList> m_rows;
+};
+
 // The reference pages of the blocks, one child each, written here with an index.
 int describeBlocks(const DescribeOptions &options,
                    const FoundBlocks &found,
@@ -21,21 +70,17 @@ int describeBlocks(const DescribeOptions &options,
                    bool *stale)
 {
     const QString &type = options.blocks.type;
-    const QString &folder = options.out;
     for (const QString &error : found.errors)
         printError(QStringLiteral("skipped ") + error);
     if (!options.blocks.plugin.isEmpty() && !found.errors.isEmpty())
         return ExitUsage;
 
-    const QString shown = QDir::toNativeSeparators(folder);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        printError(QStringLiteral("cannot create the folder %1").arg(quoted(shown)));
+    if (options.out.isEmpty() || !QDir().mkpath(options.out)) {
+        printError(QStringLiteral("cannot create the folder %1")
+                           .arg(quoted(QDir::toNativeSeparators(options.out))));
         return ExitUsage;
     }
-    const QDir dir(folder);
-    QVector<QStringList> rows;
-    // The index has its own name; no block's page may take it.
-    QSet<QString> names{QStringLiteral("index")};
+    Pages pages(options.out);
     int result = ExitOk;
     for (const BlockPlugin &plugin : found.plugins) {
         if (!type.isEmpty() && plugin.typeKey != type)
@@ -48,41 +93,17 @@ int describeBlocks(const DescribeOptions &options,
             *stale = true;
             return ExitUsage;
         }
-        const int described = child.result();
-        if (described != ExitOk) {
+        if (child.result() != ExitOk)
             result = ExitUsage;
-            continue;
-        }
-        // Two plug-ins with one type key each keep a page of their own.
-        QString name = safeFileName(plugin.typeKey);
-        for (int n = 2; names.contains(name.toLower()); ++n)
-            name = safeFileName(plugin.typeKey) + QLatin1Char('-') + QString::number(n);
-        names.insert(name.toLower());
-        const QString page = dir.filePath(name + QStringLiteral(".md"));
-        QString error;
-        if (!writeFile(page, text, &error)) {
-            printError(error);
+        else if (!pages.write(plugin, text))
             return ExitUsage;
-        }
-        printLine(QDir::toNativeSeparators(page));
-        rows.append({plugin.displayName,
-                     plugin.typeKey,
-                     QFileInfo(plugin.file).fileName(),
-                     name + QStringLiteral(".md")});
     }
-    if (rows.isEmpty()) {
+    if (pages.isEmpty()) {
         printError(type.isEmpty() ? QStringLiteral("no block to describe")
                                   : QStringLiteral("no block of the type %1").arg(quoted(type)));
         return ExitUsage;
     }
-    const QString index = dir.filePath(QStringLiteral("index.md"));
-    QString error;
-    if (!writeFile(index, MarkdownPage::index(rows).toUtf8(), &error)) {
-        printError(error);
-        return ExitUsage;
-    }
-    printLine(QDir::toNativeSeparators(index));
-    return result;
+    return pages.writeIndex() ? result : int(ExitUsage);
 }
 } // namespace
 

@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPluginLoader>
 #include <QSet>
 
 #include <algorithm>
