@@ -47,6 +47,8 @@ private Q_SLOTS:
     void smallLineLimit();
     void answersBound();
     void longValueEchoed();
+    void faultExitCodes_data();
+    void faultExitCodes();
     void leftBehind_data();
     void leftBehind();
     void jobsBound_data();
@@ -846,6 +848,70 @@ void TrustBoundaryTest::longValueEchoed()
         QVERIFY2(answer.contains(QStringLiteral("\u2026 (1000000 characters)")),
                  qPrintable(answer));
     }
+void TrustBoundaryTest::faultExitCodes_data()
+{
+    QTest::addColumn<QString>("faulty");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("search");
+    QTest::addColumn<int>("exitCode");
+
+    // A plug-in that crashes or hangs as it loads, given with --plugin or found in a search
+    // beside a usable block: each command's exit status, as --help and the manual page say.
+    const struct
+    {
+        const char *command;
+        int alone;
+        // -1: the command works on one block, which --plugin names.
+        int inSearch;
+    } commands[] = {
+            {"list", 2, 1},
+            {"describe --type alarmdelay", 2, 0},
+            {"check --set Level=2", 2, -1},
+            {"check --batch \"$LINES\"", 2, -1},
+            {"edit", 2, -1},
+            {"render --out pictures", 2, -1},
+            {"conform", 1, 1},
+    };
+    const QPair<const char *, QString> faults[] = {
+            {"crashing", QStringLiteral(BROKEN_PLUGIN_DIR "/libcrashingloadblock.so")},
+            {"hanging", hostilePlugin("stallingloadblock")},
+    };
+    for (const auto &command : commands) {
+        for (const auto &fault : faults) {
+            QTest::addRow("%s, %s", command.command, fault.first)
+                    << fault.second << QString::fromUtf8(command.command) << false << command.alone;
+            if (command.inSearch >= 0)
+                QTest::addRow("%s, %s in a search", command.command, fault.first)
+                        << fault.second << QString::fromUtf8(command.command) << true
+                        << command.inSearch;
+        }
+    }
+}
+
+void TrustBoundaryTest::faultExitCodes()
+{
+    QFETCH(QString, faulty);
+    QFETCH(QString, command);
+    QFETCH(bool, search);
+    QFETCH(int, exitCode);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("STALL_AT_LOAD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("FAULTY"), faulty);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (search) {
+        QVERIFY(QFile::copy(faulty, folder.filePath(QFileInfo(faulty).fileName())));
+        QVERIFY(QFile::copy(QStringLiteral(ALARMDELAY_PLUGIN_PATH),
+                            folder.filePath(QStringLiteral("libalarmdelay.so"))));
+        environment.insert(QStringLiteral("FBD_PLUGIN_PATH"), folder.path());
+    }
+    // Bounded from outside too, so that a hang fails the test rather than stopping it.
+    const QString script
+            = QStringLiteral("timeout -s KILL 60 \"$FBDVIEW\" --timeout 1 %1%2")
+                      .arg(command, search ? QString() : QStringLiteral(" --plugin \"$FAULTY\""));
+    const FbdviewRun run = runScript(script, m_scratch.path(), m_lines, environment);
+    QCOMPARE(run.exitCode, exitCode);
 }
 
 void TrustBoundaryTest::leftBehind_data()

@@ -22,20 +22,22 @@ Commands:
 
 Without --plugin, block plug-ins are looked for in FBD_PLUGIN_PATH (colon-separated),
 else in the plug-in folder beside fbdview (../lib/fbd/plugins). The catalogue of a block,
-<name>_<language>.qm for lib<name>.so, is looked for in the catalogue folder that goes
-with the plug-in's folder (../../../share/fbd/translations), then in the folders of
+<name>_<language>.qm for lib<name>.so, is looked for in the catalogue folder that belongs
+to the plug-in's folder (../../../share/fbd/translations), then in the folders of
 FBD_TRANSLATION_PATH.
 Every call into a plug-in runs in a child process of fbdview, with --plugin too; fbdview
-itself prints, writes the files and sets the exit status. A crash, an exit or a hang past
---timeout (a stopped child too) is a FAIL of that conform check, skips the plug-in in a
-search, and is exit status 2 for the other commands, with one line naming the call, such as
-"checkParams: did not return within 10 s". Each child runs in a process group of its own,
-ended with all that the plug-in started when its work ends.
+itself prints, writes the files and sets the exit status. Each child runs in a process
+group of its own, which is killed, with everything the plug-in started, when its work ends.
 
-Exit status: 0 when all is well; 1 for refused values, failed checks, FAIL findings (and
-warn findings with --strict), or a block plug-in that list could not use; 2 for usage,
-loading and output errors, for a child that crashed, exited or hung, for a batch line left
-without an answer, and when no usable block is left for what was asked.)";
+Exit status: 0 when all is well; 1 for findings: values the block refused or a failed
+check (check), FAIL findings, and warn findings with --strict (conform), or a block
+plug-in that list could not use; 2 for usage, loading and output errors, for a batch line
+left without an answer, and when no usable block is left for what was asked.
+A plug-in that crashes, exits early or hangs past --timeout (a stopped child counts as
+hanging) is reported in one line that names the call, such as "checkParams: did not
+return within 10 s". conform reports it as a FAIL of that check and exits 1. A search
+skips it; list then exits 1. describe, check, edit and render exit 2 when it is the
+plug-in they run on.)";
 } // namespace
 
 void setUpParser(QCommandLineParser *parser)
