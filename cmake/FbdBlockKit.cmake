@@ -249,6 +249,32 @@ function(fbd_add_block name)
                 "language code, and a territory if you need one: ${name}_zh.ts or "
                 "${name}_zh_CN.ts for Chinese, ${name}_en.ts for English.")
         endforeach()
+        # The texts the catalogues are made from.
+        set(texts)
+        foreach(source IN LISTS ARG_SOURCES ARG_LUPDATE_SOURCES)
+            get_filename_component(source "${source}" ABSOLUTE)
+            if(IS_DIRECTORY "${source}" OR source MATCHES "\\.(cpp|cxx|cc|h|hpp|ui)$")
+                list(APPEND texts "${source}")
+            endif()
+        endforeach()
+        get_target_property(lupdate Qt${FbdBlock_QT_MAJOR}::lupdate IMPORTED_LOCATION)
+        # A new block names a catalogue before anyone has written it. lupdate makes it from
+        # the code's texts, untranslated, so that the first build works; an existing
+        # catalogue is never rewritten here.
+        foreach(ts IN LISTS ts_files)
+            if(NOT EXISTS "${ts}")
+                message(STATUS "fbd_add_block(${name}): making ${ts} from the code's texts; "
+                    "translate it, for example with Qt Linguist")
+                execute_process(COMMAND "${lupdate}" -locations relative -no-obsolete
+                        -source-language "${source_language}" ${texts} -ts "${ts}"
+                    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+                if(NOT result EQUAL 0 OR NOT EXISTS "${ts}")
+                    message(FATAL_ERROR "fbd_add_block(${name}): lupdate could not make ${ts}: "
+                        "${error}")
+                endif()
+            endif()
+        endforeach()
         if(FbdBlock_QT_MAJOR EQUAL 5)
             qt5_add_translation(qm_files ${ts_files})
         else()
@@ -259,14 +285,6 @@ function(fbd_add_block name)
         install(FILES ${qm_files} DESTINATION "${FbdBlock_INSTALL_TRANSLATIONSDIR}")
 
         # Refreshing the .ts files from the code is explicit; a build never rewrites them.
-        set(texts)
-        foreach(source IN LISTS ARG_SOURCES ARG_LUPDATE_SOURCES)
-            get_filename_component(source "${source}" ABSOLUTE)
-            if(IS_DIRECTORY "${source}" OR source MATCHES "\\.(cpp|cxx|cc|h|hpp|ui)$")
-                list(APPEND texts "${source}")
-            endif()
-        endforeach()
-        get_target_property(lupdate Qt${FbdBlock_QT_MAJOR}::lupdate IMPORTED_LOCATION)
         add_custom_target(${name}_lupdate
             COMMAND "${lupdate}" -locations relative -no-obsolete
                     -source-language "${source_language}" ${texts} -ts ${ts_files}

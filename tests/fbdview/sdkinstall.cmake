@@ -2,7 +2,7 @@
 #       -DEXAMPLE_SOURCE_DIR=<example block> -DGENERATOR=<gen> -DCXX_COMPILER=<c++>
 #       -DCTEST=<ctest> -DKIT_SOURCE_DIR=<kit blocks> -DOLD_CMAKE_SOURCE_DIR=<oldcmake>
 #       -DQMAKE=<qmake> -DQT_MAJOR=<5 or 6> -DPLUGIN_LOADING_TEST=<tst_pluginloading>
-#       [-DCXX_FLAGS=<flags>] [-DSTEP=oldcmake|qmake]
+#       -DNEW_BLOCK_SOURCE_DIR=<newblock> [-DCXX_FLAGS=<flags>] [-DSTEP=oldcmake|qmake|newblock]
 #       -P sdkinstall.cmake
 # Installs the build into a scratch prefix, runs the plug-in's loading test on the installed
 # plug-in, builds an outside host against it with
@@ -14,7 +14,8 @@
 # The steps build the example twice more on that prefix: by a project that starts with
 # cmake_minimum_required(VERSION 3.1.0) (oldcmake), and with qmake and the installed
 # fbdblock.prf (qmake), each checked by the strict conform test; the qmake step also builds
-# kit_english, a block in English, with FBD_SOURCE_LANGUAGE.
+# kit_english, a block in English, with FBD_SOURCE_LANGUAGE. The step newblock builds the
+# README's project file for a first block.
 set(prefix "${WORK_DIR}/prefix")
 
 function(run)
@@ -132,6 +133,27 @@ elseif(STEP STREQUAL "qmake")
         message(FATAL_ERROR "make check passed a catalogue of unfinished texts: ${result}\n${out}\n${err}")
     endif()
     return()
+elseif(STEP STREQUAL "newblock")
+    # The README's project file as pasted into a folder with a tiny block and its icon, but
+    # no catalogue yet: it configures, builds, and the block loads.
+    set(source "${WORK_DIR}/newblock-source")
+    file(REMOVE_RECURSE "${source}" "${WORK_DIR}/newblock")
+    file(COPY "${NEW_BLOCK_SOURCE_DIR}/" DESTINATION "${source}")
+    configure_file("${EXAMPLE_SOURCE_DIR}/pulse_counter.png" "${source}/myblock.png" COPYONLY)
+    run(${CMAKE_COMMAND} -S "${source}" -B "${WORK_DIR}/newblock" ${outside_project})
+    run(${CMAKE_COMMAND} --build "${WORK_DIR}/newblock")
+    foreach(file "${source}/myblock_en.ts" "${WORK_DIR}/newblock/lib/fbd/plugins/libmyblock.so"
+            "${WORK_DIR}/newblock/share/fbd/translations/myblock_en.qm")
+        if(NOT EXISTS "${file}")
+            message(FATAL_ERROR "the README's block made no ${file}")
+        endif()
+    endforeach()
+    run(${clean_env} --unset=QT_QPA_PLATFORM "${prefix}/bin/fbdview" list
+        --plugin "${WORK_DIR}/newblock/lib/fbd/plugins/libmyblock.so")
+    if(NOT output MATCHES "\tMyBlock\tmyblock\t我的块\n$")
+        message(FATAL_ERROR "the README's block does not load:\n${output}")
+    endif()
+    return()
 elseif(STEP)
     message(FATAL_ERROR "sdkinstall.cmake: no step ${STEP}")
 endif()
@@ -166,7 +188,7 @@ run(${CMAKE_COMMAND} -S "${HOST_SOURCE_DIR}" -B "${WORK_DIR}/host" ${outside_pro
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/host")
 
 run(${clean_env} "${WORK_DIR}/host/sdkhost")
-if(NOT output STREQUAL "alarmdelay DelayTime=300\n")
+if(NOT output STREQUAL "alarmdelay DelayTime=300 Filter=\n")
     message(FATAL_ERROR "sdkhost printed: ${output}")
 endif()
 

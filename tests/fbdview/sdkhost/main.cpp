@@ -1,9 +1,10 @@
-// Loads the installed alarm delay plug-in from the folder the package names, makes a block
-// and writes a parameter by name, as any host would.
+// A host in brief: loads the alarm delay plug-in, makes a block, writes a parameter and
+// reads every parameter back by name.
 #include <cblock.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMetaProperty>
 #include <QPluginLoader>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // FBD_PLUGIN_DIR is the package's FbdBlock_PLUGIN_DIR (see CMakeLists.txt).
     QPluginLoader loader(
             QDir(QStringLiteral(FBD_PLUGIN_DIR)).filePath(QStringLiteral("libalarmdelay.so")));
     auto *root = qobject_cast<CBlock *>(loader.instance());
@@ -19,14 +21,22 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "sdkhost: %s\n", qPrintable(loader.errorString()));
         return 1;
     }
+    // One block for each diagram element; it has no parent, and the host owns it.
     std::unique_ptr<CBlock> block(qobject_cast<CBlock *>(root->metaObject()->newInstance()));
     if (!block) {
         std::fprintf(stderr, "sdkhost: no block from %s\n", qPrintable(loader.fileName()));
         return 1;
     }
     block->setProperty("DelayTime", 300);
-    std::printf("%s DelayTime=%d\n",
-                qPrintable(block->blockType()),
-                block->property("DelayTime").toInt());
+    // The parameters are the block's user properties.
+    std::printf("%s", qPrintable(block->blockType()));
+    const QMetaObject *metaObject = block->metaObject();
+    for (int i = 0; i < metaObject->propertyCount(); ++i) {
+        const QMetaProperty property = metaObject->property(i);
+        if (property.isUser())
+            std::printf(
+                    " %s=%s", property.name(), qPrintable(property.read(block.get()).toString()));
+    }
+    std::printf("\n");
     return 0;
 }
