@@ -34,8 +34,8 @@ int runInChild(const ChildRequest &request, ChildWork work)
         channel.finish(ExitUsage);
         return ExitOk;
     }
-    // Every call into the plug-in has the deadline from here on: a command names the calls
-    // it makes, and marks as untimed only what waits for its input or its user.
+    // From here on every call into the plug-in has the deadline. A command names the calls it
+    // makes, and only waiting for its input or its user is untimed.
     channel.begin(request.command);
     const int result = work(request, plugin, &channel);
     flushOutput();

@@ -25,7 +25,8 @@ bool loadPlugin(QPluginLoader *loader, const QString &file, LoadedPlugin *plugin
     }
 
     loader->setFileName(info.absoluteFilePath());
-    // Only a file that Qt refuses is read again, to tell a plug-in of another Qt as one.
+    // Only a file that Qt refuses is read again, to report a plug-in built with another Qt as
+    // such.
     auto refused = [&](const QString &reason) {
         const QString other = Discovery::otherQt(info.absoluteFilePath());
         *error = QStringLiteral("%1: %2").arg(path, other.isEmpty() ? reason : other);

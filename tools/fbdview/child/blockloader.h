@@ -7,8 +7,8 @@
 class CBlock;
 class QPluginLoader;
 
-// Loads block plug-ins as a host does. Only child processes of fbdview use this: the process
-// that owns the output never runs plug-in code.
+// Loads block plug-ins as a host does. Only fbdview-child uses this: fbdview itself never
+// runs plug-in code.
 
 // A block plug-in loaded into this process, with its root instance.
 struct LoadedPlugin : BlockPlugin
@@ -23,7 +23,7 @@ bool loadPlugin(QPluginLoader *loader, const QString &file, LoadedPlugin *plugin
 // A new block from the class's invokable constructor; null when it makes none.
 std::unique_ptr<CBlock> newBlock(const CBlock *root);
 std::unique_ptr<CBlock> newBlock(const LoadedPlugin &plugin);
-// The same, telling the user on standard error when there is none.
+// The same, and reports on standard error when there is none.
 std::unique_ptr<CBlock> makeBlock(const LoadedPlugin &plugin);
-// What makeBlock() tells.
+// The message makeBlock() reports.
 QString noBlockMessage(const LoadedPlugin &plugin);

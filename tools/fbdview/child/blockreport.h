@@ -8,9 +8,9 @@ class CBlock;
 struct BlockAnswer;
 struct LoadedPlugin;
 
-// A new block with the NAME=VALUE assignments written into it, what it said recorded in
-// answer, which must outlive it; null after a usage error, which has been told already,
-// also as JSON when json is set.
+// A new block with the NAME=VALUE assignments written into it; answer, which must outlive
+// the block, records what the block reported. Returns null after a usage error, which has
+// been reported already (also as JSON when json is set).
 std::unique_ptr<CBlock> configuredBlock(const LoadedPlugin &plugin,
                                         const QStringList &assignments,
                                         BlockAnswer *answer,

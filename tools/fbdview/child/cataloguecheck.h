@@ -64,14 +64,14 @@ struct CatalogueFile
 };
 
 // The catalogues of the plug-in as a host finds them: the first of each language in the
-// folders Catalogues::folders() names. A file <name>_<x>.qm whose x is no language that Qt
-// knows, and that is no other block's catalogue either, is a FAIL in misnamed: no host ever
-// loads it.
+// folders that Catalogues::folders() returns. A file <name>_<x>.qm whose x is not a language
+// that Qt knows, and that is not another block's catalogue, is added to misnamed as a FAIL:
+// no host would ever load it.
 QVector<CatalogueFile> findCatalogues(const QString &pluginFile, FindingList *misnamed);
 
-// Loads the catalogue and looks each text up in it, in the text's own context. A text that it
-// does not translate is a FAIL naming the text; so is a file that Qt cannot load, and no
-// texts at all: a block always shows some, so they bypassed translation.
+// Loads the catalogue and looks each text up in it, in the text's own context. A FAIL names
+// each text it does not translate. A file that Qt cannot load is a FAIL, and so is having no
+// texts at all: every block shows some, so its texts did not go through translation.
 Finding checkCatalogue(const CatalogueFile &catalogue,
                        const QVector<BlockText> &texts,
                        const QString &name);

@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 namespace {
-// Output leaves the child in frames of about this size, or sooner when it is flushed.
+// Output is sent in frames of about this size, or sooner when it is flushed.
 constexpr int kOutFrame = 64 * 1024;
 
 ChildChannel *g_channel = nullptr;
 
-// A plug-in that calls exit() still lets out what was printed before: answers already made.
+// When a plug-in calls exit(), what was printed before, such as answers already made, is
+// still sent.
 void flushAtExit()
 {
     if (g_channel)
@@ -26,11 +27,12 @@ void flushAtExit()
 
 ChildChannel::ChildChannel()
 {
-    // A fault of the plug-in ends the child the plain way, so that the parent sees the signal,
-    // whatever handler a sanitizer or the plug-in would put there.
+    // A fault in the plug-in kills the child with the default action, so that the parent sees
+    // the signal, whatever handler a sanitizer or the plug-in would install.
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(signal, SIG_DFL);
-    // Keep the pipe to the parent for the messages; the plug-in's printing goes to stderr.
+    // The pipe to the parent is kept for the messages; what the plug-in prints goes to
+    // standard error.
     std::fflush(stdout);
     m_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
@@ -84,7 +86,7 @@ void ChildChannel::calling(const QString &call)
 
 void ChildChannel::send(const QByteArray &kind, const QByteArray &payload)
 {
-    // In the order they were made: what was printed first goes first.
+    // In the order they were made, so that output keeps its order.
     flush();
     writeFrame(kind, payload);
 }
@@ -118,7 +120,7 @@ bool ChildChannel::flush()
 void ChildChannel::writeFrame(const QByteArray &kind, const QByteArray &payload)
 {
     const QByteArray frame = frameBytes(kind, payload);
-    // The parent is gone when this fails; nobody is left to tell.
+    // This fails only when the parent is gone, and then nobody is left to report it to.
     if (writeAll(m_fd, frame.constData(), frame.size()) != 0)
         ::_exit(ExitUsage);
 }

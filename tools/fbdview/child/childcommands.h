@@ -9,11 +9,10 @@ class ChildChannel;
 class QString;
 struct LoadedPlugin;
 
-// The child's side of fbdview's commands: each loads what the parent asked for, runs the
-// plug-in's code on it, prints, and tells the parent through its channel.
+// The child's side of fbdview's commands: each runs the plug-in's code that the parent asked
+// for, prints, and reports to the parent over its channel.
 
-// Loads the plug-in of the request and runs the command on it. work is the command's own
-// code; it prints, and tells the parent through channel.
+// Loads the plug-in of the request and runs work, the command's own code, on it.
 using ChildWork
         = int (*)(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel);
 int runInChild(const ChildRequest &request, ChildWork work);
@@ -22,7 +21,7 @@ int runInChild(const ChildRequest &request, ChildWork work);
 int describeInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel);
 // check --set: the block's messages and its check.
 int checkInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel);
-// check --batch: checks the lines that the parent hands over through the pipe of --lines.
+// check --batch: checks the lines that the parent writes into the pipe of request.lines.
 int batchInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel);
 // edit: runs the block's editor in a window.
 int editInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel);
@@ -30,8 +29,8 @@ int editInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildCh
 int renderInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildChannel *channel);
 
 namespace Probe {
-// The probes of files, one after the other in this process. Before each it sends "probing"
-// with the file's index among them and begins a step of its own, so that what goes wrong is
-// told of that file alone.
+// Probes files one after the other in this process. Before each file it sends "probing" with
+// the file's index and begins a step of its own, so that a crash or a hang is reported for
+// that file only.
 int probeChild(const QString &language, const QStringList &files);
 } // namespace Probe

@@ -13,16 +13,17 @@
 #include <memory>
 
 namespace {
-// What a child shows, which decides its platform and its application, before it exists.
+// What a child shows. It decides the platform and the kind of application, so it is known
+// before the application is made.
 enum class Shows {
-    // Nothing at all: a probe reads what a block says of itself, which needs no window system
-    // and no images, and starts fastest on Qt Core alone.
+    // Nothing: a probe only reads what a block declares, which needs no window system and no
+    // images, and starts fastest on Qt Core alone.
     Nothing,
     // Images for icons, but no widgets and no fonts: the minimal platform without fonts
     // starts in a fraction of the time.
     Images,
-    // Widgets that nobody sees: conform opens each editor of a block, as render does, to see
-    // the texts it shows.
+    // Widgets that nobody sees: conform opens each editor of a block, as render does, to
+    // record the texts it shows.
     Offscreen,
     // Widgets on the platform of the environment, or offscreen.
     Windows,
@@ -48,7 +49,8 @@ struct ChildCommand
     // The user's command of __run; none for the others.
     const char *command;
     Shows shows;
-    // Runs it in the application made for it; prints why when the arguments do not fit.
+    // Runs the command in the application made for it; reports it when the arguments are
+    // wrong.
     int (*run)(const Invocation &invocation);
 };
 
@@ -64,7 +66,7 @@ template<ChildWork work> int runOnBlock(const Invocation &invocation)
     return runInChild(invocation.request, work);
 }
 
-// __probe LANGUAGE FILE...: what each file declares, in that language, one after another.
+// __probe LANGUAGE FILE...: what each file declares, in that language, one file after another.
 int probe(const Invocation &invocation)
 {
     if (invocation.arguments.size() < 2)
@@ -72,7 +74,7 @@ int probe(const Invocation &invocation)
     return Probe::probeChild(invocation.arguments.at(0), invocation.arguments.mid(1));
 }
 
-// __conform FILE, then where to resume: conform's steps on the file.
+// __conform FILE, then the step to start at: conform's steps on the file.
 int conform(const Invocation &invocation)
 {
     ConformChildArguments arguments;
@@ -102,7 +104,7 @@ const ChildCommand *findChildCommand(const Invocation &invocation)
     return nullptr;
 }
 
-// False when the platform that the command needs cannot be had, told.
+// False, after reporting it, when the platform that the command needs is not available.
 bool choosePlatformFor(Shows shows)
 {
     switch (shows) {

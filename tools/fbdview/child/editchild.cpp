@@ -32,7 +32,7 @@ int editInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildCh
     const std::unique_ptr<CBlock> block = configuredBlock(plugin, request.sets, &answer);
     if (!block)
         return ExitUsage;
-    // The editor waits for its user, who has no deadline.
+    // The editor waits for its user, so the call has no deadline.
     channel->beginUntimed(QStringLiteral("editParam"));
     block->editParam(parameter);
     finishAnswer(block.get(), &answer);

@@ -231,8 +231,8 @@ QPixmap EditorGrabber::grab(CBlock *block, const QString &parameter, Close close
         delete block;
     }
     m_block = nullptr;
-    // An editor that returns before its window closes leaves the window to a host that
-    // moved on; hidden here, not closed, so that nothing deletes it under the block.
+    // An editor that returns before its window closes leaves the window open after the host
+    // has moved on. It is hidden, not closed, so that nothing deletes it under the block.
     const QWidgetList after = QApplication::topLevelWidgets();
     for (QWidget *widget : after) {
         // Qt's own, such as a tooltip, are not the editor's.

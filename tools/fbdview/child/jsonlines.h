@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// JSON Lines as fbdview reads them: lines of bounded length, and the one thing about a line
-// that Qt's JSON reader does not tell.
+// JSON Lines as fbdview reads them: lines of bounded length, and a scan for the duplicate
+// keys that Qt's JSON reader does not report.
 
 // Reads lines from a file descriptor with a fixed buffer, so that no line, however long,
 // is held in memory beyond the limit. A line past the limit is passed over up to its newline

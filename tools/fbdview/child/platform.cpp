@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 
 namespace {
-// Whether the platform asked for had to give way to offscreen.
+// Whether offscreen replaced the platform that was asked for.
 bool g_fellBack = false;
 } // namespace
 

@@ -19,8 +19,8 @@
 
 namespace {
 // The files mapped into this process, from /proc/self/maps, as the kernel names them. A probe
-// reads it twice for each file, so it is taken apart in place: a file's mappings come one
-// after the other, and each file is kept once.
+// reads the list twice for each file, so it is parsed in place: a file's mappings are next to
+// each other, and each file is listed once.
 QSet<QByteArray> mappedFiles()
 {
     QSet<QByteArray> files;
@@ -90,15 +90,15 @@ void addSearchedFolders(const QString &object, QStringList *folders)
 int Probe::probeChild(const QString &language, const QStringList &files)
 {
     ChildChannel channel;
-    // What the plug-ins probed before brought along and left mapped is counted for each of
-    // those after that still has it mapped: a dependency too many costs a probe, one too few
-    // a wrong entry.
+    // Libraries that earlier plug-ins loaded and left mapped are counted for every later
+    // plug-in that still has them mapped. Too many dependencies only cost a probe later;
+    // too few would make a wrong cache entry.
     QSet<QByteArray> broughtAlong;
     for (int i = 0; i < files.size(); ++i) {
         const QString &file = files.at(i);
         channel.send("probing", QByteArray::number(i));
         channel.begin(QString());
-        // Read from the file once: the catalogues need it, and the parent keeps it.
+        // Read from the file once: the catalogues need it, and the parent caches it.
         const QString sourceLanguage = Catalogues::sourceLanguage(file);
         Catalogues catalogues;
         QString ignored;
@@ -108,10 +108,10 @@ int Probe::probeChild(const QString &language, const QStringList &files)
 
         channel.begin(QStringLiteral("load"));
         const QSet<QByteArray> before = mappedFiles();
-        // Unloading for real runs the plug-in's destructors, which a host meets too.
+        // Unloading for real runs the plug-in's destructors, as a host's unloading does.
         QPluginLoader loader;
         loader.setLoadHints({});
-        // Texts of the plug-in may point into its library, so they go before it does.
+        // Texts of the plug-in may point into its library, so they are released first.
         LoadedPlugin plugin;
         QString error;
         if (!loadPlugin(&loader, file, &plugin, &error)) {
@@ -123,7 +123,8 @@ int Probe::probeChild(const QString &language, const QStringList &files)
                                                    {QStringLiteral("name"), plugin.displayName},
                                                    {QStringLiteral("source"), sourceLanguage}})
                                  .toJson(QJsonDocument::Compact));
-            // The libraries the plug-in brought along: a change to any is a change to it.
+            // The libraries the plug-in loaded: a change to any of them counts as a change to the
+        // plug-in.
             QJsonArray mapped;
             const QSet<QByteArray> after = mappedFiles();
             for (const QByteArray &path : after) {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
-// A block plug-in as the process that owns the output sees it: what a probe in a child
-// process found, never a library loaded here.
+// A block plug-in as the parent sees it: what a probe found in a child process. The parent
+// never loads the library itself.
 struct BlockPlugin
 {
     // The absolute path, as found.
@@ -25,9 +25,9 @@ QString blockName(const QString &file);
 // One warning for each type key that more than one of the plug-ins declares.
 QStringList duplicateWarnings(const QVector<BlockPlugin> &plugins);
 
-// The plug-in to work on among those found in searched (the folders, for messages): the
-// only one, or the one of the type key. A type key that several files declare is ambiguous
-// and refused.
+// Chooses the plug-in to work on: the only one found, or the one with the type key. A type
+// key that several files declare is refused as ambiguous. searched names the folders in
+// messages.
 bool choosePlugin(const QVector<BlockPlugin> &plugins,
                   const QString &type,
                   const QString &searched,

@@ -147,8 +147,9 @@ bool Catalogues::install(const QString &language,
         return false;
     }
 
-    // A block's source language needs no catalogue. Where it is every block's, Qt's own would
-    // translate Qt's texts around an untranslated tool.
+    // A block's source language needs no catalogue. When it is the source language of every
+    // block, Qt's catalogue is not installed either: it would translate Qt's own texts while
+    // the tool's stay untranslated.
     bool source = !pluginFiles.isEmpty() || locale.language() == QLocale::Chinese;
     bool found = false;
     QStringList searched;

@@ -3,8 +3,8 @@
 #include <QStringList>
 
 namespace {
-// A step that looks a block's texts up in one of its catalogues is told as
-// "<step>: catalogue <path>", so that the parent can name a catalogue that brings Qt down.
+// A step that looks a block's texts up in one of its catalogues is named
+// "<step>: catalogue <path>", so that the parent can name a catalogue that crashes Qt.
 const QLatin1String kCatalogueStep(": catalogue ");
 
 QStringList steps()

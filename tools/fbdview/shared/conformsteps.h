@@ -4,9 +4,9 @@
 
 #include <iterator>
 
-// The steps of a run of conform on a plug-in, by name: loading, the interface, each check
-// (conformchecks.cpp has what each does, in this order) and unloading. The parent knows
-// them to resume a child that ended early at the step after.
+// The steps of conform on one plug-in, by name: loading, the interface, each check (see
+// conformchecks.cpp, in this order) and unloading. The parent needs them to start a new
+// child at the step after the one where the last child ended early.
 inline constexpr const char *kConformChecks[] = {
         "constructor",
         "newInstance",

@@ -46,8 +46,8 @@ bool isOtherQt(const Discovery::Record &record)
     return record.found && !(record.major == QT_VERSION_MAJOR && record.minor <= QT_VERSION_MINOR);
 }
 
-// Why a file of a plug-in folder is no block plug-in for this fbdview, or empty; a block of
-// another Qt is one, and worth telling.
+// Why a file in a plug-in folder is not a block plug-in for this fbdview; empty when it is.
+// A block built with another Qt counts as one, so that the search reports it.
 QString notABlock(const QString &file)
 {
     const QPluginLoader loader(file);
@@ -63,7 +63,7 @@ QString notABlock(const QString &file)
     const Discovery::Record record = Discovery::readRecord(file);
     if (!isOtherQt(record))
         return QStringLiteral("not a Qt plug-in");
-    // A record whose map cannot be read may still be a block's; the loader tells.
+    // A record whose map cannot be read may still be a block's; loading it decides.
     if (!record.identifier.isEmpty() && record.identifier != QLatin1String(CBlock_iid))
         return QStringLiteral("a plug-in of Qt %1.%2 with the identifier %3, not %4")
                 .arg(record.major)

@@ -66,10 +66,10 @@ QString code(const QString &value, Span where = Span::InTable)
         ticks = c == QLatin1Char('`') ? ticks + 1 : 0;
         longestTicks = qMax(longestTicks, ticks);
     }
-    // The fence is longer than any run of backticks inside. A space inside each end keeps a
-    // backtick at an end off the fence, and Markdown takes one off each end again; so does a
-    // text that starts or ends with a space need them, unless it is all spaces, which Markdown
-    // keeps as they are.
+    // The fence is longer than any run of backticks inside. A backtick at either end would
+    // join the fence, so the text is padded with a space at each end, which Markdown strips
+    // again. A text that starts or ends with a space is padded too, or Markdown would strip
+    // its own spaces; a text of spaces alone is kept as it is.
     const QString fence(longestTicks + 1, QLatin1Char('`'));
     const bool spaced = line.startsWith(QLatin1Char(' ')) || line.endsWith(QLatin1Char(' '));
     if (longestTicks > 0 || (spaced && line.count(QLatin1Char(' ')) < line.size()))

@@ -12,11 +12,11 @@
 
 namespace {
 OutputSink *g_sink = nullptr;
-// The first failure to write standard output, told once, when output is flushed.
+// The first failure to write standard output, reported once, when output is flushed.
 int g_outputError = 0;
 bool g_outputErrorTold = false;
 
-// Standard output leaves in writes of about this size, or when it is flushed.
+// Standard output is written in pieces of about this size, or when it is flushed.
 constexpr int kOutputBuffer = 64 * 1024;
 
 QByteArray &outputBuffer()
@@ -79,7 +79,7 @@ void printJson(const QJsonObject &object)
 
 void printError(const QString &message)
 {
-    // What was printed before comes before.
+    // Standard output printed before the error is written first.
     if (g_sink)
         g_sink->flush();
     else

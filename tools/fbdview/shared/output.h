@@ -4,11 +4,11 @@
 #include <QJsonObject>
 #include <QString>
 
-// What fbdview prints. Standard output is buffered and leaves in large writes; the first
-// failure to write it is told once, when it is flushed.
+// What fbdview prints. Standard output is buffered and written in large writes; the first
+// failure to write it is reported once, when it is flushed.
 
-// Where a child process of fbdview sends what it would print: to the process that owns the
-// output, over the child's channel. Set once, before anything is printed.
+// In a child, what would go to standard output goes to the parent over the child's channel
+// instead. Set once, before anything is printed.
 class OutputSink
 {
 public:
@@ -27,6 +27,6 @@ void printBytes(const QByteArray &bytes);
 void printJson(const QJsonObject &object);
 // Prints "fbdview: " and the message as one line on standard error.
 void printError(const QString &message);
-// Writes what is buffered for standard output. False, once told on standard error, when
-// anything printed so far could not be written.
+// Writes what is buffered for standard output. Returns false, after reporting it on
+// standard error, when anything printed so far could not be written.
 bool flushOutput();

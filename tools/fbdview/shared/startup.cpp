@@ -16,9 +16,9 @@ QString &programFolderSet()
     return folder;
 }
 
-// The offscreen platform notes for every dialog shown that it cannot pass size hints on, and
-// Qt for every process started without a runtime folder that it made one; neither says
-// anything about the block, and both would bury what does.
+// The offscreen platform warns for every dialog that it cannot pass size hints on, and Qt
+// warns for every process started without a runtime folder. Neither is about the block, and
+// both would bury the messages that are.
 void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (message == QLatin1String("This plugin does not support propagateSizeHints()")
@@ -31,9 +31,10 @@ void filterMessages(QtMsgType type, const QMessageLogContext &context, const QSt
 void setUpProcess()
 {
     guardStandardStreams();
-    // A reader that goes away is a failed write, told as one, not a silent end.
+    // A reader that goes away makes a write fail and be reported, instead of ending the
+    // process silently.
     std::signal(SIGPIPE, SIG_IGN);
-    // So is a file that outgrows the size limit the process may write.
+    // The same for a file that grows past the process's file size limit.
     std::signal(SIGXFSZ, SIG_IGN);
     g_defaultMessageHandler = qInstallMessageHandler(filterMessages);
 }

@@ -2,15 +2,15 @@
 
 #include <QString>
 
-// What both of fbdview's programs do first: the process that owns the output (fbdview) and
-// the one that runs plug-in code for it (fbdview-child, started by fbdview only).
+// What both of fbdview's programs do first: fbdview, which owns the output, and
+// fbdview-child, which fbdview starts to run plug-in code.
 
-// Checked standard streams, writes to a reader that went away or past the file size limit
-// told as failed writes, and Qt's messages without the two that say nothing of a block.
+// Makes closed standard streams safe (see standardstreams.h), turns SIGPIPE and SIGXFSZ into
+// failed writes that are reported, and drops two Qt messages that are not about the block.
 void setUpProcess();
 
-// The folder of the program fbdview, which the plug-in and catalogue folders are found
-// relative to, in the build tree as once installed; the child program says where it is.
+// The folder of the program fbdview. The plug-in and catalogue folders are relative to it,
+// in the build tree as when installed. The child program sets it, since it lives elsewhere.
 QString programFolder();
 void setProgramFolder(const QString &folder);
 // The child program, found relative to fbdview.

@@ -26,7 +26,7 @@ int writeAll(int fd, const char *data, qint64 size)
                 continue;
             return errno ? errno : EIO;
         }
-        // Nothing written for something to write would come again forever.
+        // A write that takes nothing would return nothing again: report it, do not spin.
         if (written == 0)
             return EIO;
         data += written;
