@@ -2,6 +2,6 @@
 
 #include "options.h"
 
-// describe: what a new block declares, printed as text, JSON or Markdown; with --out, a
-// Markdown page for each block found, and an index, written by this process.
+// describe: prints what a new block declares, as text, JSON or Markdown. With --out, writes
+// a Markdown page for each block found, and an index.
 int describeCommand(const DescribeOptions &options);

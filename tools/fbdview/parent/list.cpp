@@ -17,7 +17,7 @@ int listCommand(const ListOptions &options)
     for (const BlockPlugin &plugin : found.plugins) {
         if (!type.isEmpty() && plugin.typeKey != type)
             continue;
-        // What a plug-in says stays in its field and its line.
+        // Escaped, so that a plug-in's texts cannot add a field or a line.
         printLine(QStringList{fieldText(plugin.file),
                               fieldText(plugin.className),
                               fieldText(plugin.typeKey),
@@ -34,6 +34,6 @@ int listCommand(const ListOptions &options)
                                             .arg(quoted(type), searched));
         return ExitUsage;
     }
-    // Something is listed, but a plug-in that a host would come across cannot be used.
+    // Something was listed, but a plug-in that a host would find cannot be used.
     return found.errors.isEmpty() ? ExitOk : ExitFindings;
 }

@@ -1,7 +1,7 @@
 // fbdview: a reference host that loads FBD block plug-ins as an editor does, to describe,
-// check, edit, picture and vet their blocks from the command line. This program owns the
-// output, the files and the exit status, and runs no plug-in code: fbdview-child does, in a
-// process of its own for each call.
+// check, edit, render and contract-check their blocks from the command line. This program
+// owns the output, the files and the exit status, and runs no plug-in code: fbdview-child
+// does, in child processes that this program starts.
 #include "commandline.h"
 #include "commands.h"
 #include "exitcode.h"
@@ -18,8 +18,8 @@ int main(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     setUpProcess();
 
-    // Qt's core is all this process needs. Qt would take options such as --plugin for
-    // itself; fbdview's are its own.
+    // Qt Core is all this process needs. Qt is given no arguments, since it would take
+    // options such as --plugin for itself.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);
@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
     const int result = runCommand(command);
-    // Output that did not reach its reader is a failure, whatever the command found.
+    // Output that could not be written is a failure, whatever the command found.
     if (!flushOutput())
         return ExitUsage;
     return result;

@@ -2,6 +2,6 @@
 
 #include "options.h"
 
-// render --out DIR: pictures of the block's icon and of each of its editors, made in a child
-// and written into DIR by this process, which prints the files written.
+// render --out DIR: pictures of the block's icon and of each of its editors. A child draws
+// them; this process writes them into DIR and prints the names of the files written.
 int renderCommand(const RenderOptions &options);

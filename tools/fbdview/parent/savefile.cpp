@@ -44,8 +44,8 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     }
     const EndSignalsHeld held;
     QSaveFile file(path);
-    // Unbuffered: buffered, a write cut short by the file size limit was lost in the final
-    // flush, and commit() still put the truncated file in place.
+    // Unbuffered: with a buffer, a write cut short by the file size limit failed only in the
+    // final flush, and commit() still put the truncated file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *error = QStringLiteral("cannot write %1: %2").arg(shown, file.errorString());
         return false;

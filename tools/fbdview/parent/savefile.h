@@ -3,6 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes bytes to path whole or not at all; a symbolic link there is refused, never
-// followed. False with a message naming the file.
+// Writes bytes to path whole or not at all; a symbolic link at path is refused, never
+// followed. Returns false with a message naming the file.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error);

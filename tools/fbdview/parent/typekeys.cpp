@@ -12,7 +12,8 @@ typeKeyClashes(const QStringList &files, bool fromSearch, int timeoutSeconds)
     QStringList probed;
     for (const QString &file : files) {
         paths.append(QFileInfo(file).absoluteFilePath());
-        // One of another Qt fails to load in its own checks; a probe would only say so again.
+        // A plug-in built with another Qt fails its own loading check; a probe would only
+        // report that again.
         if (Discovery::otherQt(file).isEmpty())
             probed.append(paths.constLast());
     }
@@ -26,7 +27,7 @@ typeKeyClashes(const QStringList &files, bool fromSearch, int timeoutSeconds)
     }
     // A plug-in that cannot be probed fails its own checks; it declares no key here.
     QStringList unusable;
-    // Probed afresh: what the probe cache remembers may pick what to ask, never fail a file.
+    // Fresh probes: the probe cache may only save time, and never fails a file.
     const QVector<BlockPlugin> plugins = Probe::probeAll(
             probed, QStringLiteral("zh"), timeoutSeconds, &unusable, /*useCache=*/false);
 

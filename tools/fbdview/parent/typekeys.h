@@ -14,10 +14,10 @@ struct TypeKeyClash
     QString probed;
 };
 
-// The type key of each of files (by absolute path) and its clashes (by absolute path) with the
-// other files and with the block plug-ins of the search path, each probed in a child process as
-// list does. Files that came from the search are compared with each other alone. Files given by the
-// user are compared as candidates for the search path, so a plug-in there with the same file name,
-// the copy that installing one would replace, is no rival.
+// The type key of each of files (by absolute path) and its clashes with the other files and
+// with the block plug-ins of the search path, each probed in a child process as list does.
+// Files that came from the search are only compared with each other. Files that the user gave
+// are compared as if they were being installed into the search path: a plug-in there with the
+// same file name is the copy that installing would replace, not a clash.
 QHash<QString, TypeKeyClash>
 typeKeyClashes(const QStringList &files, bool fromSearch, int timeoutSeconds);
