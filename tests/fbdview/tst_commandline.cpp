@@ -166,13 +166,12 @@ void CommandLineTest::check()
 
 void CommandLineTest::otherCommands()
 {
+    const auto readLine = [](const char *line, QString *error) {
+        return read(QString::fromUtf8(line).split(QLatin1Char(' ')), error);
+    };
     QString error;
     // describe is the default command; its Markdown needs fbdview's own catalogue.
-    CommandOptions command = read({QStringLiteral("--format"),
-                                   QStringLiteral("markdown"),
-                                   QStringLiteral("--lang"),
-                                   QStringLiteral("en")},
-                                  &error);
+    CommandOptions command = readLine("--format markdown --lang en", &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const DescribeOptions describe = std::get<DescribeOptions>(command);
     QVERIFY(describe.blocks.markdown);
@@ -180,20 +179,12 @@ void CommandLineTest::otherCommands()
     QCOMPARE(describe.request().language, QStringLiteral("en"));
     QVERIFY(describe.request().markdown);
 
-    command = read({QStringLiteral("edit"),
-                    QStringLiteral("Filter"),
-                    QStringLiteral("--timeout"),
-                    QStringLiteral("86400")},
-                   &error);
+    command = readLine("edit Filter --timeout 86400", &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(std::get<EditOptions>(command).parameter, QStringLiteral("Filter"));
     QCOMPARE(std::get<EditOptions>(command).blocks.timeoutSeconds, 86400);
 
-    command = read({QStringLiteral("conform"),
-                    QStringLiteral("--plugin"),
-                    QStringLiteral("a.so"),
-                    QStringLiteral("--strict")},
-                   &error);
+    command = readLine("conform --plugin a.so --strict", &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(std::get<ConformOptions>(command).files, QStringList{QStringLiteral("a.so")});
     QVERIFY(std::get<ConformOptions>(command).strict);
