@@ -48,8 +48,8 @@ else()
     set(_fbd_origin "$ORIGIN")
 endif()
 
-# Sets <out> to those of the languages that QLocale does not know, asking the Qt that blocks
-# are built with. Its answers are kept per Qt version and language.
+# Sets <out> to the languages that QLocale does not know, as the Qt that blocks are built with
+# answers. The answers are cached per Qt version and language.
 function(_fbd_unknown_languages out)
     set(unknown)
     set(ask)
@@ -202,9 +202,9 @@ function(fbd_add_block name)
         INSTALL_RPATH "${_fbd_origin}/${plugin_to_lib}"
     )
     if(_fbd_elf_linker)
-        # A plug-in shows the loader its two entry points and nothing else: hidden visibility
-        # leaves out the block's own code, and the version script also the copies of Qt's
-        # inline functions that an unoptimised build keeps.
+        # A plug-in exports its two entry points and nothing else. Hidden visibility hides the
+        # block's own code; the version script also hides the copies of Qt's inline functions
+        # that an unoptimised build keeps.
         set(version_script "${_fbd_kit_dir}/fbdblock_exports.map")
         target_link_options(${name} PRIVATE "LINKER:--no-undefined" "LINKER:--version-script=${version_script}")
         # Cheaper to load: no library the plug-in does not use, and an optimised, GNU-hashed

@@ -56,7 +56,8 @@ string(REPLACE "\n" "\n " fbd_license_paragraph " ${fbd_license_paragraph}")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in" "${fbd_deb_dir}/copyright" @ONLY)
 
 # Compressed as Debian compresses: no name and no time stamp (gzip -n), so a rebuild makes
-# the same file. The copy makes a change to the page configure the build again.
+# the same file. The page is copied with configure_file, so that a change to it reconfigures
+# the build.
 configure_file("${PROJECT_SOURCE_DIR}/tools/fbdview/fbdview.1" "${fbd_deb_dir}/fbdview.1" COPYONLY)
 foreach(file changelog.Debian fbdview.1)
     execute_process(COMMAND gzip -9nkf "${fbd_deb_dir}/${file}" RESULT_VARIABLE fbd_gzip_result)
@@ -67,8 +68,8 @@ endforeach()
 install(FILES "${fbd_deb_dir}/fbdview.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
     COMPONENT fbdview)
 
-# Each package's own copyright and changelog, only in the packages: a plain cmake --install
-# of the whole build leaves them out.
+# Each package's own copyright and changelog go only into the packages; a plain cmake
+# --install of the whole build leaves them out.
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
     string(TOUPPER ${component} upper)
     install(FILES "${fbd_deb_dir}/copyright" "${fbd_deb_dir}/changelog.Debian.gz"
@@ -117,8 +118,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Dependencies on shared libraries come from dpkg-shlibdeps. It finds libfbdblock only in the
-# build tree, and knows its package only from a shlibs.local of the same line as those shlibs:
-# without either, it would leave the dependency on libfbdblock1 out without a word.
+# build tree, and learns its package only from a shlibs.local with the same line as the
+# shlibs file. Without either, it would silently leave out the dependency on libfbdblock1.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/${FBD_RELATIVE_LIBDIR}")
 set(CPACK_FBD_SHLIBS
