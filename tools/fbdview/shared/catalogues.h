@@ -43,7 +43,7 @@ public:
     // except those whose source language it is.
     // fbdview's catalogue is only for the Markdown pages: every translator installed is
     // asked for each text a block translates, so it is left out when not needed.
-    // sourceLanguageOf, when given, replaces reading each plug-in's metadata.
+    // sourceLanguageOf, when given, replaces reading each plug-in's file for it.
     using SourceLanguageOf = std::function<QString(const QString &pluginFile)>;
     bool install(const QString &language,
                  const QStringList &pluginFiles,
