@@ -123,8 +123,8 @@ int Probe::probeChild(const QString &language, const QStringList &files)
                                                    {QStringLiteral("name"), plugin.displayName},
                                                    {QStringLiteral("source"), sourceLanguage}})
                                  .toJson(QJsonDocument::Compact));
-            // The libraries the plug-in loaded: a change to any of them counts as a change to the
-        // plug-in.
+            // The libraries the plug-in loaded: a change to any of them counts as a change
+            // to the plug-in.
             QJsonArray mapped;
             const QSet<QByteArray> after = mappedFiles();
             for (const QByteArray &path : after) {
