@@ -131,18 +131,21 @@ void checkMakeTime(CBlock *root, Findings *findings)
         findings->ok(QStringLiteral("make time"), text);
 }
 
-void checkNames(CBlock *root,
-                const QString &file,
-                bool canCreate,
-                const DamagedCatalogues &damaged,
-                const std::function<void(const QString &)> &begin,
-                Findings *findings)
+namespace {
+// The names of the root instance, and of a new block in the source language and in each
+// language that the block has a catalogue for; languages gets the languages sampled.
+QVector<Sample> sampleNames(CBlock *root,
+                            const QString &file,
+                            bool canCreate,
+                            const DamagedCatalogues &damaged,
+                            const std::function<void(const QString &)> &begin,
+                            QStringList *languages)
 {
     QVector<Sample> samples{{QStringLiteral("root instance"),
                              root->blockType(),
                              root->blockShowName(),
                              root->property("_ShowName").toString()}};
-    QStringList languages{QStringLiteral("source")};
+    *languages = QStringList{QStringLiteral("source")};
     if (canCreate) {
         auto sample = [&](const QString &language) {
             TestBlock block(root, true);
@@ -163,11 +166,24 @@ void checkNames(CBlock *root,
             QString error;
             if (catalogues.install(catalogue.language, {file}, &error)) {
                 sample(QStringLiteral("language ") + catalogue.language);
-                languages.append(catalogue.language);
+                languages->append(catalogue.language);
             }
             begin(QStringLiteral("blockType"));
         }
     }
+    return samples;
+}
+} // namespace
+
+void checkNames(CBlock *root,
+                const QString &file,
+                bool canCreate,
+                const DamagedCatalogues &damaged,
+                const std::function<void(const QString &)> &begin,
+                Findings *findings)
+{
+    QStringList languages;
+    const QVector<Sample> samples = sampleNames(root, file, canCreate, damaged, begin, &languages);
 
     // The parent compares it with what a probe in another process found.
     findings->tell("typekey", samples.first().type);
