@@ -133,6 +133,10 @@ void CommandLineTest::check_data()
                            QStringLiteral("DelayTime=5")}
             << QString() << qint64(1048576) << 1
             << QStringList{QStringLiteral("DelayTime=-1"), QStringLiteral("DelayTime=5")};
+    // An empty file name is still a batch, which then fails to read it.
+    QTest::newRow("batch of an empty name")
+            << QStringList{QStringLiteral("check"), QStringLiteral("--batch"), QStringLiteral("")}
+            << QStringLiteral("") << qint64(1048576) << 1 << QStringList();
     QTest::newRow("bounds") << QStringList{QStringLiteral("check"),
                                            QStringLiteral("--batch"),
                                            QStringLiteral("-"),
@@ -155,13 +159,14 @@ void CommandLineTest::check()
     const CommandOptions command = read(arguments, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const CheckOptions &options = std::get<CheckOptions>(command);
-    QCOMPARE(options.batch, batch);
+    QCOMPARE(options.batch, !batch.isNull());
+    QCOMPARE(options.input, batch);
     QCOMPARE(options.maxLineBytes, maxLineBytes);
     QCOMPARE(options.jobs, jobs);
     QCOMPARE(options.sets, sets);
     QCOMPARE(options.blocks.language, QStringLiteral("zh"));
     QCOMPARE(options.blocks.timeoutSeconds, 10);
-    QCOMPARE(options.request().batch, !batch.isEmpty());
+    QCOMPARE(options.request().batch, !batch.isNull());
 }
 
 void CommandLineTest::otherCommands()

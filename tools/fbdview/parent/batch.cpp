@@ -403,7 +403,7 @@ int BatchRun::outcome(bool retry, bool *stale)
 
 int checkBatch(const CheckOptions &options, const BlockPlugin &plugin, bool retry, bool *stale)
 {
-    const QString &file = options.batch;
+    const QString &file = options.input;
     const bool standardInput = file == QLatin1String("-");
     const QString name = options.inputName();
     int fd = STDIN_FILENO;

@@ -5,7 +5,7 @@
 
 int checkCommand(const CheckOptions &options)
 {
-    if (!options.batch.isEmpty())
+    if (options.batch)
         return batchCommand(options);
     return runCommandOnBlock(options.blocks, options.request());
 }

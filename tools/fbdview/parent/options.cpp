@@ -78,7 +78,8 @@ bool readBatchOptions(const QCommandLineParser &parser, CheckOptions *options, Q
                          .arg(quoted(jobs));
         return false;
     }
-    options->batch = parser.value(QStringLiteral("batch"));
+    options->batch = batch;
+    options->input = parser.value(QStringLiteral("batch"));
     return true;
 }
 } // namespace
@@ -104,16 +105,16 @@ ChildRequest CheckOptions::request() const
     ChildRequest request = blocks.request(QStringLiteral("check"));
     request.format = format;
     request.sets = sets;
-    request.batch = !batch.isEmpty();
-    if (request.batch)
+    request.batch = batch;
+    if (batch)
         request.maxLineBytes = maxLineBytes;
     return request;
 }
 
 QString CheckOptions::inputName() const
 {
-    return batch == QLatin1String("-") ? QStringLiteral("standard input")
-                                       : QDir::toNativeSeparators(batch);
+    return input == QLatin1String("-") ? QStringLiteral("standard input")
+                                       : QDir::toNativeSeparators(input);
 }
 
 ChildRequest EditOptions::request() const

@@ -54,8 +54,9 @@ struct CheckOptions
     // text or json.
     QString format = QStringLiteral("text");
     QStringList sets;
-    // --batch: the JSON Lines file, "-" for standard input; empty for a check of sets.
-    QString batch;
+    // --batch FILE: check the JSON Lines of input, "-" for standard input, instead of sets.
+    bool batch = false;
+    QString input;
     qint64 maxLineBytes = 1048576;
     // Worker processes for a batch; 0 for one per core.
     int jobs = 1;
