@@ -149,6 +149,116 @@ qint64 heapInUse()
     return qint64(info.uordblks) + qint64(info.hblkhd);
 #endif
 }
+// What is wrong with one editor, opened on new blocks as a user who presses OK without a
+// change, twice, and as one who cancels.
+QStringList editingProblems(CBlock *root, const QString &editor, EditorGrabber *grabber)
+{
+    QStringList problems;
+    auto edit = [&](CBlock *block, EditorGrabber::Close close, const QString &how) {
+        grabber->grab(block, editor, close);
+        const EditorGrabber::Run &run = grabber->lastRun();
+        const QString none = QStringLiteral("no modal dialog showed while it ran; show the "
+                                            "editor with exec(), which returns when the "
+                                            "user closes it");
+        if (run.modalWindows == 0 && !problems.contains(none))
+            problems.append(none);
+        const QString open = QStringLiteral("it returned with %1 still shown; a host reads "
+                                            "the parameters as editParam returns, so run "
+                                            "the dialog with exec(), not open() or show()")
+                                     .arg(listOf(run.leftOpen));
+        if (!run.leftOpen.isEmpty() && !problems.contains(open))
+            problems.append(open);
+        if (run.stuck)
+            problems.append(QStringLiteral("its dialog did not close when %1").arg(how));
+    };
+
+    const int left = grabber->leftCount();
+    {
+        // OK without a change keeps the numbers; a text may take its normal form, which a
+        // second OK keeps.
+        TestBlock accepted(root, true);
+        const Values before = valuesOf(accepted.get());
+        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed"));
+        const Values once = valuesOf(accepted.get());
+        const QStringList acceptChanges = changes(before, once, &once);
+        if (!acceptChanges.isEmpty())
+            problems.append(
+                    QStringLiteral("OK without a change changed %1").arg(listOf(acceptChanges)));
+        edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed again"));
+        const QStringList againChanges = changes(once, valuesOf(accepted.get()), nullptr);
+        if (!againChanges.isEmpty())
+            problems.append(QStringLiteral("a second OK without a change changed %1")
+                                    .arg(listOf(againChanges)));
+
+        // Cancel keeps every parameter, but for a text in its normal form.
+        TestBlock rejected(root, true);
+        const Values start = valuesOf(rejected.get());
+        edit(rejected.get(), EditorGrabber::Cancel, QStringLiteral("Cancel was pressed"));
+        const QStringList rejectChanges = changes(start, valuesOf(rejected.get()), &once);
+        if (!rejectChanges.isEmpty())
+            problems.append(
+                    QStringLiteral("Cancel changed %1; a cancelled editor writes nothing back")
+                            .arg(listOf(rejectChanges)));
+    }
+    // A dialog may be the block's to keep, but not past the block.
+    const QStringList behind = grabber->stillLeftBehind(left);
+    if (!behind.isEmpty())
+        problems.append(QStringLiteral("its %1 outlived the block it edited; delete the "
+                                       "dialog after exec(), or each edit keeps one until "
+                                       "the process ends")
+                                .arg(listOf(behind)));
+    return problems;
+}
+
+// The ways a user cancels a dialog, each checked by checkCancel.
+struct CancelWay
+{
+    EditorGrabber::Close close;
+    const char *how;
+};
+const CancelWay kCancelWays[] = {{EditorGrabber::CancelButton, "its Cancel button"},
+                                 {EditorGrabber::Escape, "Escape"},
+                                 {EditorGrabber::Cancel, "reject()"}};
+
+// What is wrong when one editor, with every widget changed, is cancelled in each way.
+// changed gets the most widgets changed in one dialog; noCancelButton is set for an editor
+// without a Cancel button, which is then not checked further.
+QStringList cancelProblems(CBlock *block,
+                           const QString &editor,
+                           EditorGrabber *grabber,
+                           int *changed,
+                           bool *noCancelButton)
+{
+    QStringList problems;
+    for (const CancelWay &way : kCancelWays) {
+        const Values before = valuesOf(block);
+        grabber->grab(block, editor, way.close, true);
+        const EditorGrabber::Run &run = grabber->lastRun();
+        // The editing step reports an editor that shows no dialog.
+        if (run.modalWindows == 0)
+            break;
+        if (way.close == EditorGrabber::CancelButton && !run.cancelButton) {
+            *noCancelButton = true;
+            break;
+        }
+        *changed = qMax(*changed, run.changed);
+        const QString how = QLatin1String(way.how);
+        if (run.stuck)
+            problems.append(QStringLiteral("its dialog did not close on %1").arg(how));
+        else if (run.result == QDialog::Accepted)
+            problems.append(QStringLiteral("%1 ended the dialog as accepted; connect "
+                                           "Cancel to reject() and leave reject() as "
+                                           "QDialog has it")
+                                    .arg(how));
+        const QStringList after = changes(before, valuesOf(block), nullptr);
+        if (!after.isEmpty())
+            problems.append(QStringLiteral("with every widget changed, %1 changed %2; "
+                                           "write the dialog's values back only when "
+                                           "exec() returns QDialog::Accepted")
+                                    .arg(how, listOf(after)));
+    }
+    return problems;
+}
 } // namespace
 
 void checkEditing(CBlock *root, Findings *findings)
@@ -158,63 +268,8 @@ void checkEditing(CBlock *root, Findings *findings)
     EditorGrabber grabber;
     const QStringList editors = editorsOf(root);
     EditorFaults faults;
-    for (const QString &editor : editors) {
-        QStringList problems;
-        auto edit = [&](CBlock *block, EditorGrabber::Close close, const QString &how) {
-            grabber.grab(block, editor, close);
-            const EditorGrabber::Run &run = grabber.lastRun();
-            const QString none = QStringLiteral("no modal dialog showed while it ran; show the "
-                                                "editor with exec(), which returns when the "
-                                                "user closes it");
-            if (run.modalWindows == 0 && !problems.contains(none))
-                problems.append(none);
-            const QString open = QStringLiteral("it returned with %1 still shown; a host reads "
-                                                "the parameters as editParam returns, so run "
-                                                "the dialog with exec(), not open() or show()")
-                                         .arg(listOf(run.leftOpen));
-            if (!run.leftOpen.isEmpty() && !problems.contains(open))
-                problems.append(open);
-            if (run.stuck)
-                problems.append(QStringLiteral("its dialog did not close when %1").arg(how));
-        };
-
-        const int left = grabber.leftCount();
-        {
-            // OK without a change keeps the numbers; a text may take its normal form, which a
-            // second OK keeps.
-            TestBlock accepted(root, true);
-            const Values before = valuesOf(accepted.get());
-            edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed"));
-            const Values once = valuesOf(accepted.get());
-            const QStringList acceptChanges = changes(before, once, &once);
-            if (!acceptChanges.isEmpty())
-                problems.append(QStringLiteral("OK without a change changed %1")
-                                        .arg(listOf(acceptChanges)));
-            edit(accepted.get(), EditorGrabber::Accept, QStringLiteral("OK was pressed again"));
-            const QStringList againChanges = changes(once, valuesOf(accepted.get()), nullptr);
-            if (!againChanges.isEmpty())
-                problems.append(QStringLiteral("a second OK without a change changed %1")
-                                        .arg(listOf(againChanges)));
-
-            // Cancel keeps every parameter, but for a text in its normal form.
-            TestBlock rejected(root, true);
-            const Values start = valuesOf(rejected.get());
-            edit(rejected.get(), EditorGrabber::Cancel, QStringLiteral("Cancel was pressed"));
-            const QStringList rejectChanges = changes(start, valuesOf(rejected.get()), &once);
-            if (!rejectChanges.isEmpty())
-                problems.append(
-                        QStringLiteral("Cancel changed %1; a cancelled editor writes nothing back")
-                                .arg(listOf(rejectChanges)));
-        }
-        // A dialog may be the block's to keep, but not past the block.
-        const QStringList behind = grabber.stillLeftBehind(left);
-        if (!behind.isEmpty())
-            problems.append(QStringLiteral("its %1 outlived the block it edited; delete the "
-                                           "dialog after exec(), or each edit keeps one until "
-                                           "the process ends")
-                                    .arg(listOf(behind)));
-        faults.add(editor, problems);
-    }
+    for (const QString &editor : editors)
+        faults.add(editor, editingProblems(root, editor, &grabber));
     if (faults.isEmpty())
         findings->ok(QStringLiteral("editing"),
                      QStringLiteral("the %1 editors (editParam of \"\" and of each parameter) "
@@ -235,14 +290,6 @@ void checkCancel(CBlock *root, Findings *findings)
     int changed = 0;
     int checked = 0;
     const QStringList editors = editorsOf(root);
-    struct Way
-    {
-        EditorGrabber::Close close;
-        const char *how;
-    };
-    const Way ways[] = {{EditorGrabber::CancelButton, "its Cancel button"},
-                        {EditorGrabber::Escape, "Escape"},
-                        {EditorGrabber::Cancel, "reject()"}};
     for (const QString &editor : editors) {
         // An editor that a plain Cancel changes already failed the editing step.
         TestBlock block(root, true);
@@ -251,35 +298,11 @@ void checkCancel(CBlock *root, Findings *findings)
         if (!changes(start, valuesOf(block.get()), nullptr).isEmpty())
             continue;
         ++checked;
-        QStringList problems;
-        for (const Way &way : ways) {
-            const Values before = valuesOf(block.get());
-            grabber.grab(block.get(), editor, way.close, true);
-            const EditorGrabber::Run &run = grabber.lastRun();
-            // The editing step tells of an editor that shows no dialog.
-            if (run.modalWindows == 0)
-                break;
-            if (way.close == EditorGrabber::CancelButton && !run.cancelButton) {
-                withoutCancel.append(callOf(editor));
-                break;
-            }
-            changed = qMax(changed, run.changed);
-            const QString how = QLatin1String(way.how);
-            if (run.stuck)
-                problems.append(QStringLiteral("its dialog did not close on %1").arg(how));
-            else if (run.result == QDialog::Accepted)
-                problems.append(QStringLiteral("%1 ended the dialog as accepted; connect "
-                                               "Cancel to reject() and leave reject() as "
-                                               "QDialog has it")
-                                        .arg(how));
-            const QStringList after = changes(before, valuesOf(block.get()), nullptr);
-            if (!after.isEmpty())
-                problems.append(QStringLiteral("with every widget changed, %1 changed %2; "
-                                               "write the dialog's values back only when "
-                                               "exec() returns QDialog::Accepted")
-                                        .arg(how, listOf(after)));
-        }
-        faults.add(editor, problems);
+        bool noCancelButton = false;
+        faults.add(editor,
+                   cancelProblems(block.get(), editor, &grabber, &changed, &noCancelButton));
+        if (noCancelButton)
+            withoutCancel.append(callOf(editor));
     }
     if (!faults.isEmpty()) {
         findings->fail(QStringLiteral("cancel"), faults.text());
