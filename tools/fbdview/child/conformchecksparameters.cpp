@@ -270,6 +270,39 @@ QVector<QVariantList> storedValues(CBlock *root, bool canCreate)
     return stored;
 }
 
+namespace {
+// Why a=x and b=y, written in both orders on new blocks, are a problem; empty when both
+// orders give the same, or neither takes the pair whole.
+QString orderProblem(CBlock *root,
+                     const QMetaProperty &a,
+                     const QVariant &x,
+                     const QMetaProperty &b,
+                     const QVariant &y)
+{
+    const OrderedResult ab = writeInOrder(root, a, x, b, y);
+    const OrderedResult ba = writeInOrder(root, b, y, a, x);
+    // Only a set that one order takes whole is a valid one.
+    if (!ab.messages.isEmpty() && !ba.messages.isEmpty())
+        return QString();
+    if (ab.values == ba.values && ab.messages == ba.messages)
+        return QString();
+    const QString aName = QString::fromUtf8(a.name());
+    const QString bName = QString::fromUtf8(b.name());
+    const bool abTook = ab.messages.isEmpty();
+    const OrderedResult &other = abTook ? ba : ab;
+    return QStringLiteral("%1=%2 and %3=%4 are taken written in one order but not in the other "
+                          "(%5 first: %6); a host writes parameters in any order, so check "
+                          "constraints between parameters in checkParams, not in the setters")
+            .arg(aName,
+                 shownValue(x),
+                 bName,
+                 shownValue(y),
+                 abTook ? bName : aName,
+                 other.messages.isEmpty() ? QStringLiteral("other values stored")
+                                          : quoted(other.messages.first()));
+}
+} // namespace
+
 void checkOrder(CBlock *root, Findings *findings)
 {
     QVector<QMetaProperty> writable;
@@ -293,40 +326,16 @@ void checkOrder(CBlock *root, Findings *findings)
     }
     int pairs = 0;
     for (int i = 0; i < writable.size(); ++i) {
-        const QMetaProperty &a = writable.at(i);
-        const QVariantList &aValues = candidates.at(i);
         for (int j = i + 1; j < writable.size(); ++j) {
-            const QMetaProperty &b = writable.at(j);
-            const QVariantList &bValues = candidates.at(j);
-            for (const QVariant &x : aValues) {
-                for (const QVariant &y : bValues) {
+            for (const QVariant &x : candidates.at(i)) {
+                for (const QVariant &y : candidates.at(j)) {
                     ++pairs;
-                    const OrderedResult ab = writeInOrder(root, a, x, b, y);
-                    const OrderedResult ba = writeInOrder(root, b, y, a, x);
-                    // Only a set that one order takes whole is a valid one.
-                    if (!ab.messages.isEmpty() && !ba.messages.isEmpty())
-                        continue;
-                    if (ab.values == ba.values && ab.messages == ba.messages)
-                        continue;
-                    const QString aName = QString::fromUtf8(a.name());
-                    const QString bName = QString::fromUtf8(b.name());
-                    const bool abTook = ab.messages.isEmpty();
-                    findings->warn(
-                            QStringLiteral("order"),
-                            QStringLiteral("%1=%2 and %3=%4 are taken written in one order "
-                                           "but not in the other (%5 first: %6); a host writes "
-                                           "parameters in any order, so check constraints "
-                                           "between parameters in checkParams, not in the "
-                                           "setters")
-                                    .arg(aName,
-                                         shownValue(x),
-                                         bName,
-                                         shownValue(y),
-                                         abTook ? bName : aName,
-                                         (abTook ? ba : ab).messages.isEmpty()
-                                                 ? QStringLiteral("other values stored")
-                                                 : quoted((abTook ? ba : ab).messages.first())));
-                    return;
+                    const QString problem
+                            = orderProblem(root, writable.at(i), x, writable.at(j), y);
+                    if (!problem.isEmpty()) {
+                        findings->warn(QStringLiteral("order"), problem);
+                        return;
+                    }
                 }
             }
         }
