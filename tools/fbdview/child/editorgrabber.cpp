@@ -303,6 +303,22 @@ void EditorGrabber::poll()
         window->close();
 }
 
+void EditorGrabber::destroyBlock()
+{
+    const InnerCall call(QStringLiteral("~%1() while editParam(%2) ran")
+                                 .arg(QString::fromUtf8(m_block->metaObject()->className()),
+                                      quoted(m_parameter)),
+                         QStringLiteral("editParam(%1)").arg(quoted(m_parameter)));
+    // Destroyed but not freed, and filled, so that a write to it afterwards shows.
+    void *start = dynamic_cast<void *>(m_block);
+    const size_t size = malloc_usable_size(start);
+    m_block->~CBlock();
+    std::memset(start, kFreed, size);
+    m_remains = start;
+    m_remainsSize = size;
+    m_run.blockDeleted = true;
+}
+
 void EditorGrabber::act(QWidget *window)
 {
     auto *dialog = qobject_cast<QDialog *>(window);
@@ -347,23 +363,11 @@ void EditorGrabber::act(QWidget *window)
                 pressEscape(guard);
         });
         return;
-    case DeleteBlock: {
-        const InnerCall call(QStringLiteral("~%1() while editParam(%2) ran")
-                                     .arg(QString::fromUtf8(m_block->metaObject()->className()),
-                                          quoted(m_parameter)),
-                             QStringLiteral("editParam(%1)").arg(quoted(m_parameter)));
-        // Destroyed but not freed, and filled, so that a write to it after shows.
-        void *start = dynamic_cast<void *>(m_block);
-        const size_t size = malloc_usable_size(start);
-        m_block->~CBlock();
-        std::memset(start, kFreed, size);
-        m_remains = start;
-        m_remainsSize = size;
-        m_run.blockDeleted = true;
+    case DeleteBlock:
+        destroyBlock();
         if (guard)
             QTimer::singleShot(0, window, reject);
         return;
-    }
     case DeleteDialog: {
         const InnerCall call(QStringLiteral("deleting the dialog of editParam(%1) while it ran")
                                      .arg(quoted(m_parameter)),

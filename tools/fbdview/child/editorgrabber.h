@@ -80,6 +80,8 @@ public:
 private:
     void poll();
     void act(QWidget *window);
+    // Destroys the block while its editor runs, and keeps its memory to see later writes.
+    void destroyBlock();
 
     QTimer m_timer;
     QElapsedTimer m_clock;
