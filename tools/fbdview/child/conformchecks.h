@@ -3,17 +3,17 @@
 #include <QString>
 
 // The checks that conform runs on a plug-in, in the child process that loads it. They are
-// registered in one table in conformchecks.cpp, named in conformsteps.h; each is a step that a
-// fault ends alone.
+// listed in one table in conformchecks.cpp and named in conformsteps.h. Each is a step of its
+// own, so that a fault in one fails only that step.
 
 #include <QStringList>
 
-// Where a run of the child starts, and what it was told of the runs before.
+// Where a run of the child starts, and what the parent learnt from the runs before.
 struct ConformChildArguments
 {
-    // The index of the step that the run tells from on.
+    // The index of the first step whose findings the run reports.
     int from = 0;
-    // Catalogues that brought Qt down in an earlier run, skipped.
+    // Catalogues that crashed Qt in an earlier run; they are skipped.
     QStringList damaged;
     // The catalogue check goes on after this one.
     QString after;
@@ -21,8 +21,8 @@ struct ConformChildArguments
     QString scratch;
 };
 
-// The child's side: runs the checks of one file, telling the parent over the child's
-// channel.
+// The child's side: runs the checks of one file and reports them to the parent over the
+// child's channel.
 int conformChild(const QString &file, const ConformChildArguments &arguments);
 
 // The arguments of the child's command after the file: --from N [--damaged PATH]...

@@ -9,9 +9,9 @@
 class CBlock;
 class QWidget;
 
-// Runs a block's editor and closes it as a user would: grabs the first modal window that
-// shows while the edit runs, cancels it (or presses OK, when asked to) and cancels later
-// ones, and hides one that stays open.
+// Runs a block's editor and closes it as a user would: it grabs the first modal window that
+// shows while the edit runs, closes it as asked (Cancel by default), cancels any later ones,
+// and hides a window that stays open.
 class EditorGrabber
 {
 public:
@@ -72,8 +72,8 @@ public:
     // Deletes the windows that editors left open or did not delete, naming each, so that a
     // fault as one goes names the editor rather than the end of the process.
     void deleteLeftOpen();
-    // How many windows editors left so far; and the classes of those left hidden since
-    // from that still exist, as after their blocks were deleted.
+    // How many windows editors have left so far; and the classes of those left hidden since
+    // that count that still exist, such as after their blocks were deleted.
     int leftCount() const { return int(m_leftOpen.size()); }
     QStringList stillLeftBehind(int from) const;
 
