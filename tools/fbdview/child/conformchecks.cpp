@@ -29,7 +29,8 @@ constexpr int kSlowLoadMs = 100;
 struct ConformCheck
 {
     const char *step;
-    // Runs again, without telling, when a run resumes past it: later checks need what it learns.
+    // Runs again, without reporting, when a run resumes past it: later checks need what it
+    // finds out.
     bool always;
     void (*run)(CheckContext &context);
     // A check on new blocks instead, run only when the class makes them.
@@ -37,7 +38,7 @@ struct ConformCheck
 };
 
 // The checks on a loaded root instance, in order. Each is a step of its own: a fault in it
-// is a FAIL of that step alone, and a new child resumes at the next. A new check is a
+// fails only that step, and a new child resumes at the next. A new check is a
 // function that reports to context.findings, one row here, and its name in conformsteps.h.
 constexpr ConformCheck kChecks[] = {
         {"constructor",
@@ -210,8 +211,8 @@ void runCheck(const ConformCheck &check, CheckContext &context)
         context.findings->warn(QLatin1String(check.step), kNoNewBlocks);
 }
 
-// Runs the checks of the table in order, from the step the run tells from.
-// A translator found in the plug-in's imports was told already.
+// Runs the checks of the table in order; step() says which ones report. A translator found
+// in the plug-in's imports has been reported already (translatorTold).
 void runTable(CheckContext &context,
               const std::function<bool(const QString &)> &step,
               FolderWatch &folder,

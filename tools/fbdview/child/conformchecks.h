@@ -15,7 +15,7 @@ struct ConformChildArguments
     int from = 0;
     // Catalogues that crashed Qt in an earlier run; they are skipped.
     QStringList damaged;
-    // The catalogue check goes on after this one.
+    // The catalogue check continues after this one.
     QString after;
     // An empty folder that the parent made, the process's current folder while it runs.
     QString scratch;

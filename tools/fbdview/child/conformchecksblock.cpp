@@ -234,7 +234,7 @@ void checkPorts(CBlock *block, Findings *findings)
     auto check = [&](const QVector<CPort> &ports, const QString &direction) {
         QStringList names;
         for (const CPort &port : ports) {
-            // The host gives data types their meanings: told, not judged.
+            // The host gives data types their meanings: reported, not judged.
             names.append(
                     QStringLiteral("%1 (data type %2)").arg(port.name()).arg(int(port.dataType())));
             const QString described = QStringLiteral("%1 %2").arg(direction, quoted(port.name()));

@@ -109,7 +109,7 @@ QString callOf(const QString &editor)
     return QStringLiteral("editParam(%1)").arg(quoted(editor));
 }
 
-// Problems of several editors, told together where they are the same.
+// Problems of several editors, reported together where they are the same.
 class EditorFaults
 {
 public:
@@ -450,7 +450,7 @@ void checkMemory(CBlock *root, Findings *findings)
         before = heapInUse();
         cancel(kMemoryEditors);
         const double perEditor = double(heapInUse() - before) / kMemoryEditors;
-        // The editing step told of a dialog that is not deleted.
+        // The editing step reported a dialog that is not deleted.
         if (keeps) {
             text += QStringLiteral("; editParam(\"\") was not measured, as it keeps its "
                                    "dialogs");

@@ -19,8 +19,8 @@
 #include <functional>
 #include <memory>
 
-// The findings of one file, sent to the parent as they are made, so that a crash later
-// cannot take them along. Steps before the one a run resumes at are done again but not told.
+// The findings of one file, sent to the parent as they are made, so that a later crash
+// cannot lose them. Steps before the one a run resumes at run again but report nothing.
 class Findings
 {
 public:
@@ -46,7 +46,7 @@ public:
                 ok(finding.check, finding.reason);
         }
     }
-    // A fact for the parent to compare with what it learnt elsewhere; told in every run.
+    // A fact for the parent to compare with what it found elsewhere; sent in every run.
     void tell(const char *kind, const QString &text) { m_channel->send(kind, text); }
     bool failed() const { return m_failed; }
     void setQuiet(bool quiet) { m_quiet = quiet; }
@@ -109,12 +109,12 @@ private:
     CBlock *m_block;
 };
 
-// What the child was told of catalogues that brought Qt down in an earlier run.
+// The catalogues that crashed Qt in an earlier run, as the parent passed them on.
 struct DamagedCatalogues
 {
     // Skipped wherever they would be loaded.
     QStringList paths;
-    // The catalogues step goes on after this one, in the order findCatalogues() gives.
+    // The catalogues step continues after this one, in the order findCatalogues() gives.
     QString after;
 };
 
@@ -123,7 +123,7 @@ struct CheckContext
 {
     CBlock *root;
     QString file;
-    // Whether the class makes new blocks; learnt by the constructor check.
+    // Whether the class makes new blocks, as the constructor check found.
     bool canCreate;
     Findings *findings;
     const DamagedCatalogues &damaged;
@@ -145,7 +145,7 @@ void loadStored(CBlock *block, const QVector<QVariantList> &stored, int round);
 int roundsOfStored(const QVector<QVariantList> &stored);
 
 // Sees translators installed while no TranslatorWatch::Ours lives: a block that installs its
-// own. Installing one tells the application so with a LanguageChange event.
+// own. Installing one sends the application a LanguageChange event.
 class TranslatorWatch : public QObject
 {
 public:

@@ -158,7 +158,7 @@ void checkEditorKinds(CBlock *block, Findings *findings)
         else
             strays.append(name);
     }
-    // The host defines what each code means; the values are told as they are.
+    // The host defines what each code means; the values are reported as they are.
     if (strays.isEmpty())
         findings->ok(QStringLiteral("editor kinds"),
                      QStringLiteral("%1; each %2 names a parameter")
@@ -376,7 +376,7 @@ QString shownParameters(CBlock *block)
     return listOf(shown);
 }
 
-// The call names the values, so that a crash in it tells which values a user must not set.
+// The call names the values, so that a crash in it shows which values a user must not set.
 QString answerOf(CBlock *block, const QString &values)
 {
     const NamedCall call(QStringLiteral("checkParams() with %1").arg(values));

@@ -116,7 +116,7 @@ bool checkTranslatorImports(const QString &file, Findings *findings)
 }
 
 // Looks the block's texts up in each of its catalogues. A run that resumes after a
-// catalogue that brought Qt down goes on with the next one.
+// catalogue that crashed Qt continues with the next one.
 void checkCatalogues(CBlock *root,
                      bool canCreate,
                      const QString &file,

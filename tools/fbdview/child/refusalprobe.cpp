@@ -13,7 +13,7 @@
 #include <optional>
 
 namespace {
-// Longer texts are told by their length.
+// Longer texts are shown by their length.
 constexpr int kShownTextLength = 24;
 // A text longer than any a parameter is likely to take.
 constexpr int kLongText = 100000;

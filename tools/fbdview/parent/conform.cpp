@@ -19,9 +19,9 @@ void printFinding(const QString &status, const QString &check, const QString &re
     flushOutput();
 }
 
-// Runs the checks of one file in child processes: after a fault, a new child goes on with
-// the step after the one that failed, or with the next catalogue after one that brought
-// Qt down. The child is the plug-in's process: one that forges its own end must still
+// Runs the checks of one file in child processes: after a fault, a new child continues with
+// the step after the one that failed, or with the next catalogue after one that crashed
+// Qt. The child is the plug-in's process: one that forges its own end must still
 // account for every step it was asked to run.
 class ConformRun
 {
@@ -77,7 +77,7 @@ private:
         printFinding(status, check, reason);
     }
 
-    // One child, from the step m_from on; true when another is to go on after it.
+    // Runs one child, from the step m_from on; true when another child must continue after it.
     bool runChild()
     {
         ChildProcess child(arguments(), m_options.timeoutSeconds, [&](const Frame &frame) {
@@ -136,8 +136,8 @@ private:
         return true;
     }
 
-    // The call into the block that was running names the fault best. One call that faults
-    // in several steps is told once.
+    // The call into the block that was running names the fault best. A call that faults in
+    // several steps is reported once.
     void tellFault(const ChildOutcome &outcome, const QString &step)
     {
         const QString where = outcome.call.isEmpty() ? step : outcome.call;
@@ -149,7 +149,7 @@ private:
         finding(QStringLiteral("FAIL"), where, outcome.reason(m_options.timeoutSeconds));
     }
 
-    // A child that ended well must have told of every step it was asked to run.
+    // A child that exited normally must have reported every step it was asked to run.
     void checkAccounted()
     {
         const int missing = m_finished ? int(m_told.indexOf(false)) : -1;
@@ -211,12 +211,12 @@ private:
     int m_from = 0;
     QStringList m_damaged;
     QString m_after;
-    // The steps that something was told of.
+    // The steps that something was reported for.
     QVector<bool> m_told;
     int m_lastStep;
     bool m_finished = false;
     QStringList m_faults;
-    // The root instance's type key, as the child told it.
+    // The root instance's type key, as the child reported it.
     QString m_typeKey;
 };
 
