@@ -257,7 +257,60 @@ void runTable(CheckContext &context,
     }
 }
 
-// One run of the checks in the child, telling from the step at index from on.
+// The steps loads, identifier and interface: the plug-in's root instance, or null when the
+// checks cannot go on. translatorReported is set when the plug-in's imports showed that it
+// installs a translator, which has been reported then.
+template<typename Step>
+CBlock *loadRoot(const QString &file,
+                 QPluginLoader *loader,
+                 FolderWatch *folder,
+                 Findings *findings,
+                 Step step,
+                 bool *translatorReported)
+{
+    step(QStringLiteral("loads"));
+    // Read before the load, which may fail or crash the child.
+    *translatorReported = checkTranslatorImports(file, findings);
+    QElapsedTimer loadClock;
+    loadClock.start();
+    if (!loader->load()) {
+        const QString otherQt = Discovery::otherQt(file);
+        findings->fail(QStringLiteral("loads"),
+                       otherQt.isEmpty() ? loader->errorString() : otherQt);
+        return nullptr;
+    }
+    findings->ok(QStringLiteral("loads"), QStringLiteral("the loader accepts the file"));
+    const QString identifier = loader->metaData().value(QLatin1String("IID")).toString();
+    if (identifier == QLatin1String(CBlock_iid))
+        findings->ok(QStringLiteral("identifier"), quoted(identifier));
+    else
+        findings->fail(QStringLiteral("identifier"),
+                       QStringLiteral("the metadata has %1, not %2")
+                               .arg(quoted(identifier), quoted(QStringLiteral(CBlock_iid))));
+
+    // Loading makes the root instance, a block, so the make time covers that part.
+    checkLoadTime(loadClock.nsecsElapsed(), findings);
+    step(QStringLiteral("interface"));
+    QObject *instance = loader->instance();
+    folder->check(QStringLiteral("at load"), findings);
+    auto *root = qobject_cast<CBlock *>(instance);
+    if (!root) {
+        findings->fail(
+                QStringLiteral("interface"),
+                instance ? QStringLiteral(
+                                   "the root instance of class %1 does not cast to CBlock by %2")
+                                   .arg(QString::fromUtf8(instance->metaObject()->className()),
+                                        quoted(QStringLiteral(CBlock_iid)))
+                         : QStringLiteral("no root instance: %1").arg(loader->errorString()));
+        return nullptr;
+    }
+    findings->ok(QStringLiteral("interface"),
+                 QStringLiteral("the root instance of class %1 casts to CBlock")
+                         .arg(QString::fromUtf8(root->metaObject()->className())));
+    return root;
+}
+
+// One run of the checks in the child, reporting from the step at index from on.
 void runChecks(const QString &file, const ConformChildArguments &arguments, ChildChannel *channel)
 {
     const int from = arguments.from;
@@ -267,7 +320,7 @@ void runChecks(const QString &file, const ConformChildArguments &arguments, Chil
     TextRecorder recorder;
     QCoreApplication::installTranslator(&recorder);
     Findings findings(channel);
-    // Begins the next step; false when it is one that only runs for what follows.
+    // Begins the next step; false when it only runs for the steps that follow.
     auto step = [&](const QString &name) {
         const int index = conformStepIndex(name);
         findings.setQuiet(index < from);
@@ -275,47 +328,13 @@ void runChecks(const QString &file, const ConformChildArguments &arguments, Chil
         return index >= from;
     };
 
-    // Unloading for real runs the plug-in's destructors, which a host meets too.
+    // Unloading for real runs the plug-in's destructors, as a host's unloading does.
     QPluginLoader loader(file);
     loader.setLoadHints({});
-    step(QStringLiteral("loads"));
-    // Read before the load, which may fail or bring the child down.
-    const bool translatorTold = checkTranslatorImports(file, &findings);
-    QElapsedTimer loadClock;
-    loadClock.start();
-    if (!loader.load()) {
-        const QString otherQt = Discovery::otherQt(file);
-        findings.fail(QStringLiteral("loads"), otherQt.isEmpty() ? loader.errorString() : otherQt);
+    bool translatorTold = false;
+    CBlock *root = loadRoot(file, &loader, &folder, &findings, step, &translatorTold);
+    if (!root)
         return;
-    }
-    findings.ok(QStringLiteral("loads"), QStringLiteral("the loader accepts the file"));
-    const QString identifier = loader.metaData().value(QLatin1String("IID")).toString();
-    if (identifier == QLatin1String(CBlock_iid))
-        findings.ok(QStringLiteral("identifier"), quoted(identifier));
-    else
-        findings.fail(QStringLiteral("identifier"),
-                      QStringLiteral("the metadata has %1, not %2")
-                              .arg(quoted(identifier), quoted(QStringLiteral(CBlock_iid))));
-
-    // The root instance is a block made, which the make time tells of.
-    checkLoadTime(loadClock.nsecsElapsed(), &findings);
-    step(QStringLiteral("interface"));
-    QObject *instance = loader.instance();
-    folder.check(QStringLiteral("at load"), &findings);
-    auto *root = qobject_cast<CBlock *>(instance);
-    if (!root) {
-        findings.fail(
-                QStringLiteral("interface"),
-                instance ? QStringLiteral(
-                                   "the root instance of class %1 does not cast to CBlock by %2")
-                                   .arg(QString::fromUtf8(instance->metaObject()->className()),
-                                        quoted(QStringLiteral(CBlock_iid)))
-                         : QStringLiteral("no root instance: %1").arg(loader.errorString()));
-        return;
-    }
-    findings.ok(QStringLiteral("interface"),
-                QStringLiteral("the root instance of class %1 casts to CBlock")
-                        .arg(QString::fromUtf8(root->metaObject()->className())));
 
     CheckContext context{root,
                          QFileInfo(file).absoluteFilePath(),
