@@ -37,7 +37,7 @@ QStringList catalogueFolders(const QString &file)
     return folders.value(key);
 }
 
-// What the block's catalogues are now: the display name comes from whichever of them the
+// The state of the block's catalogues: the display name comes from whichever of them the
 // language picks.
 QString catalogueStamp(const QString &file, ProbeCache *cache)
 {
@@ -68,8 +68,8 @@ QString catalogueStamp(const QString &file, ProbeCache *cache)
 // search folders and environment are stamped.
 constexpr int kEntryFormat = 3;
 
-// What decides what a load maps and does besides the files: the loader's variables, and
-// those of Qt and of fbdview that a block may read too.
+// Besides the files, what decides what a load maps and does: the loader's variables, and
+// those of Qt and of fbdview, which a block may read too.
 QByteArray loadingEnvironment()
 {
     static const char *const prefixes[] = {"LD_", "GLIBC_", "QT_", "FBD_", "LC_", "LANG"};
@@ -101,8 +101,8 @@ QString searchedList(QStringList searched)
 }
 
 // What the loader would go by now: its environment, and the stamps of the folders and files
-// of the list. A folder's stamp changes when a file is added to it, removed or renamed. Many
-// plug-ins share one list, so each is stamped once in a run.
+// of the list. A folder's stamp changes when a file in it is added, removed or renamed. Many
+// plug-ins share one list, so each list is stamped once per run.
 QString loaderStamp(const QString &list, ProbeCache *cache)
 {
     auto make = [&list, cache] {
@@ -189,7 +189,7 @@ checkedEntry(ProbeCache *cache, const QString &file, const QString &language)
     return found;
 }
 
-// One file's probe: what its child sent of it, or why the child gave nothing.
+// One file's probe: what its child sent about it, or why the child sent nothing.
 struct Probing
 {
     QString file;
@@ -216,7 +216,7 @@ struct ProbeChild
 {
     // Indexes into the probings.
     QVector<int> files;
-    // The position in files of the file being probed, once the child has said.
+    // The position in files of the file being probed, once the child has reported it.
     int current = -1;
     std::unique_ptr<ChildProcess> child;
 };
@@ -230,11 +230,11 @@ QString failureText(const Probing &probing, const ChildOutcome &outcome, int tim
                                         : QStringLiteral("in the probe's step ") + outcome.step);
 }
 
-// Takes what a probing child sends of the file it is at.
+// Takes what a probing child sends about the file it is probing.
 bool takeFrame(const Frame &frame, ProbeChild *run, std::vector<Probing> *probings)
 {
     if (frame.kind == "probing") {
-        // The child says which file comes next; any other than the next is not its own word.
+        // The child reports which file comes next; any file but the next one is a forgery.
         bool ok = false;
         const int next = frame.payload.toInt(&ok);
         if (!ok || next != run->current + 1 || next >= run->files.size())
@@ -267,9 +267,10 @@ bool takeFrame(const Frame &frame, ProbeChild *run, std::vector<Probing> *probin
 }
 
 // Probes the files of pending, spread over children that each probe several in turn, at
-// most cores at once, and those of alone each in a child of its own. A child that fails
-// has that told of the file it was at, and the files it did not reach go to the next round;
-// one that fails as it ends, after probing several, has each of them probed again alone.
+// most cores at once, and each file of alone in a child of its own. When a child fails, the
+// file it was probing is reported as failed, and the files it did not reach go to the next
+// round. When a child fails only as it ends, after probing several files, each of them is
+// probed again in a child of its own.
 void probeInChildren(QVector<int> pending,
                      std::vector<Probing> *probings,
                      const QString &language,
@@ -381,7 +382,7 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
                                      bool useCache,
                                      ProbeCache *given)
 {
-    // Without lookups, what the probes find still renews the entries.
+    // Without lookups, what the probes find still updates the entries.
     std::unique_ptr<ProbeCache> store;
     if (!given)
         store = std::make_unique<ProbeCache>();
@@ -416,7 +417,7 @@ QVector<BlockPlugin> Probe::probeAll(const QStringList &files,
         else if (probing.plugin.file.isEmpty() || probing.plugin.typeKey.isEmpty())
             errors->append(QStringLiteral("%1: the probe told nothing").arg(probing.path));
         else {
-            // A file that changed while it was probed is not remembered as it was.
+            // A file that changed while it was probed is not cached.
             if (cache && ProbeCache::stamp(probing.file) == probing.stampBefore)
                 cache->insert(cacheKey(probing.file, language),
                               cacheEntry(probing.plugin,

@@ -8,18 +8,20 @@
 
 class ProbeCache;
 
-// What each block plug-in found says about itself, learnt in child processes: the one place
-// that knows isolation, the probe cache and the catalogues together.
+// What each block plug-in declares about itself, found out in child processes. This is the
+// one place that deals with the child processes, the probe cache and the catalogues together.
 namespace Probe {
-// Probes the files in child processes, in the language given: each child probes several
-// files in turn, one child for every twelve files and at most one for each core that this
-// process may use (usableCores()); a fault of a child is told of the file it was at
-// alone, and another child goes on at the next. A file the probe cache knows unchanged is
-// not probed again,
-// unless useCache is false; what the probes find renews the cache either way. cache is the
-// probe cache of the run, else the default one. A file that does not
-// load, or whose probe crashes, exits, or takes longer than timeoutSeconds in a step, is described
-// in errors. The plug-ins come in file order.
+// Probes the files in child processes, in the given language. Each child probes several
+// files in turn: one child for every twelve files, and at most one for each core that this
+// process may use (usableCores()).
+//
+// If a child crashes, hangs or exits early, only the file it was probing is reported as
+// failed; a new child continues with the next file. A file that does not load, or whose
+// probe crashes, exits or takes longer than timeoutSeconds in a step, is described in errors.
+//
+// A file that the probe cache knows as unchanged is not probed again, unless useCache is
+// false; what the probes find updates the cache either way. cache is the probe cache of the
+// run, or null for the default one. The plug-ins are returned in the order of files.
 QVector<BlockPlugin> probeAll(const QStringList &files,
                               const QString &language,
                               int timeoutSeconds,
@@ -27,16 +29,17 @@ QVector<BlockPlugin> probeAll(const QStringList &files,
                               bool useCache = true,
                               ProbeCache *cache = nullptr);
 
-// Whether the cache has an entry of a probe of the file as it is now, which found a block:
-// its metadata need not be read again.
+// Whether the cache has a valid entry for the file, from a probe that found a block; then its
+// metadata need not be read again.
 bool knownBlock(ProbeCache *cache, const QString &file, const QString &language);
-// The source language of such a block, as its probe found it; empty when the cache does not
-// know the file as it is now.
+// The source language of such a block, as its probe found it; empty when the cache has no
+// valid entry for the file.
 QString knownSourceLanguage(ProbeCache *cache, const QString &file, const QString &language);
 
-// The cache's view of a probe: the key of a file in a language, the entry that a probe of it
-// leaves, given the files the child mapped and the folders its loader searched, and whether
-// an entry still holds for the file as it is now, in this environment, with what it says.
+// The probe cache's view of a probe: the key of a file in a language; the entry that a probe
+// of it leaves, given the files the child mapped and the folders its loader searched; and
+// whether an entry is still valid for the file as it is now, in this environment, with the
+// plug-in it describes.
 QString cacheKey(const QString &file, const QString &language);
 QJsonObject cacheEntry(const BlockPlugin &plugin,
                        const QString &fileStamp,

@@ -8,13 +8,13 @@
 #include <functional>
 
 // What probes found out about block plug-ins, kept between runs as Qt keeps its plug-in
-// cache. It may only save time: an entry feeds the choice of which file to hand to a child,
-// and the child that loads the file has the last word. The cache is a help, never a need: one
-// that cannot be read or written is passed by.
+// cache. It may only save time: an entry only helps choose which file to hand to a child, and
+// the child that loads the file decides. A cache that cannot be read or written is ignored.
 class ProbeCache
 {
 public:
-    // Past this many entries, those used least recently go; never one this run used.
+    // Beyond this many entries, the least recently used are dropped, but never one that
+    // this run used.
     static constexpr int kMostEntries = 512;
 
     // FBD_PROBE_CACHE when it is set (empty turns the cache off), else fbdview/probes.json in
