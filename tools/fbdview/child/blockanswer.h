@@ -12,8 +12,8 @@
 
 class CBlock;
 
-// What a block said of the parameters written into it: what check prints for --set, edit
-// after its editor, and check --batch for each line.
+// What a block reported about the parameters written into it: what check prints for --set,
+// edit after its editor, and check --batch for each line.
 struct BlockAnswer
 {
     // A message the block sent during the write at index write, or outside any write (-1).
@@ -45,13 +45,14 @@ struct BlockAnswer
     bool valid() const { return messages.isEmpty() && changes.isEmpty() && check.isEmpty(); }
 };
 
-// Records each message the block sends in answer, with the write under way; the connection
-// goes with the block, so answer must outlive it.
+// Records each message the block sends in answer, with the write under way. The connection
+// ends with the block, so answer must outlive it.
 void recordMessages(CBlock *block, BlockAnswer *answer);
 // Writes answer->writes in order through the block's setters, as a host does. A write that
-// the block does not take is a message; one taken without a message is read back and
-// compared in the parameter's type, and a value stored otherwise is a change. Each call
-// into the block is marked first with mark: watchCall in a batch, a step of its own else.
+// the block refuses comes with a message; a write taken without a message is read back and
+// compared in the parameter's type, and a value stored otherwise is recorded as a change.
+// Each call into the block is marked first with mark: watchCall in a batch, else a step of
+// its own.
 void writeParameters(CBlock *block, BlockAnswer *answer, void (*mark)(PluginCall) = watchCall);
 
 // Writes answers as one line of JSON each, byte for byte what QJsonDocument makes of the
