@@ -258,7 +258,7 @@ void runTable(CheckContext &context,
 }
 
 // The steps loads, identifier and interface: the plug-in's root instance, or null when the
-// checks cannot go on. translatorReported is set when the plug-in's imports showed that it
+// checks cannot continue. translatorReported is set when the plug-in's imports showed that it
 // installs a translator, which has been reported then.
 template<typename Step>
 CBlock *loadRoot(const QString &file,

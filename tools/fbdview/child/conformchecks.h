@@ -8,7 +8,7 @@
 
 #include <QStringList>
 
-// Where a run of the child starts, and what the parent learnt from the runs before.
+// Where a run of the child starts, and what the parent found out in the runs before.
 struct ConformChildArguments
 {
     // The index of the first step whose findings the run reports.

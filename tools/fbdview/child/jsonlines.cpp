@@ -79,9 +79,9 @@ LineReader::Result LineReader::next(QByteArray *line)
 }
 
 namespace {
-// A key as Qt's reader tells keys apart. Qt 5 takes two keys written without escapes, of one
-// length, for the same key when they agree up to a NUL byte in them; so such a key is told
-// by its length and what comes before the NUL.
+// A key, compared as Qt's reader compares keys. Qt 5 takes two keys of the same length,
+// written without escapes, for the same key when they agree up to a NUL byte in them, so such
+// a key is compared by its length and what comes before the NUL.
 struct Key
 {
     const char *data = nullptr;

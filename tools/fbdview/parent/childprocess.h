@@ -32,7 +32,7 @@ struct ChildOutcome
         TimedOut,
         // Sent what is not a frame; the child was killed.
         Garbled,
-        // The parent could not use what the child sent, and told why; the child was killed.
+        // The parent could not use what the child sent and reported why; the child was killed.
         Stopped,
         // Stopped by a terminal (code: SIGTTOU, SIGTTIN or SIGTSTP); the child was killed.
         StoppedByTerminal,
@@ -65,7 +65,7 @@ class ChildProcess
 {
 public:
     // Takes each frame the child sends but those of the steps; returns false to stop the
-    // child, once it has told why.
+    // child, after reporting why.
     using Handler = std::function<bool(const Frame &frame)>;
 
     // A timeout of 0 gives the steps no deadline.

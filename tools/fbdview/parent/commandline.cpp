@@ -91,7 +91,7 @@ void setUpParser(QCommandLineParser *parser)
              QStringLiteral("SECONDS"),
              QString::number(BlockOptions().timeoutSeconds)},
             {QStringLiteral("verbose"),
-             QStringLiteral("For list and conform: tell why each other file was skipped.")},
+             QStringLiteral("For list and conform: print why each other file was skipped.")},
             {QStringLiteral("strict"),
              QStringLiteral("For conform: a warn fails the file as a FAIL does.")},
     });
