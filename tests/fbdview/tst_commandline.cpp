@@ -118,39 +118,33 @@ void CommandLineTest::refused()
 void CommandLineTest::check_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("batch");
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<QString>("input");
     QTest::addColumn<qint64>("maxLineBytes");
     QTest::addColumn<int>("jobs");
     QTest::addColumn<QStringList>("sets");
 
-    QTest::newRow("defaults") << QStringList{QStringLiteral("check")} << QString()
-                              << qint64(1048576) << 1 << QStringList();
+    const auto line = [](const char *arguments) {
+        return QString::fromUtf8(arguments).split(QLatin1Char(' '));
+    };
+    QTest::newRow("defaults") << line("check") << false << QString() << qint64(1048576) << 1
+                              << QStringList();
     QTest::newRow("sets in order")
-            << QStringList{QStringLiteral("check"),
-                           QStringLiteral("--set"),
-                           QStringLiteral("DelayTime=-1"),
-                           QStringLiteral("--set"),
-                           QStringLiteral("DelayTime=5")}
-            << QString() << qint64(1048576) << 1
+            << line("check --set DelayTime=-1 --set DelayTime=5") << false << QString()
+            << qint64(1048576) << 1
             << QStringList{QStringLiteral("DelayTime=-1"), QStringLiteral("DelayTime=5")};
     // An empty file name is still a batch, which then fails to read it.
-    QTest::newRow("batch of an empty name")
-            << QStringList{QStringLiteral("check"), QStringLiteral("--batch"), QStringLiteral("")}
-            << QStringLiteral("") << qint64(1048576) << 1 << QStringList();
-    QTest::newRow("bounds") << QStringList{QStringLiteral("check"),
-                                           QStringLiteral("--batch"),
-                                           QStringLiteral("-"),
-                                           QStringLiteral("--max-line-bytes"),
-                                           QStringLiteral("1073741824"),
-                                           QStringLiteral("--jobs"),
-                                           QStringLiteral("0")}
+    QTest::newRow("batch of an empty name") << (line("check --batch") << QString()) << true
+                                            << QString() << qint64(1048576) << 1 << QStringList();
+    QTest::newRow("bounds") << line("check --batch - --max-line-bytes 1073741824 --jobs 0") << true
                             << QStringLiteral("-") << (qint64(1) << 30) << 0 << QStringList();
 }
 
 void CommandLineTest::check()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, batch);
+    QFETCH(bool, batch);
+    QFETCH(QString, input);
     QFETCH(qint64, maxLineBytes);
     QFETCH(int, jobs);
     QFETCH(QStringList, sets);
@@ -159,14 +153,14 @@ void CommandLineTest::check()
     const CommandOptions command = read(arguments, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const CheckOptions &options = std::get<CheckOptions>(command);
-    QCOMPARE(options.batch, !batch.isNull());
-    QCOMPARE(options.input, batch);
+    QCOMPARE(options.batch, batch);
+    QCOMPARE(options.input, input);
     QCOMPARE(options.maxLineBytes, maxLineBytes);
     QCOMPARE(options.jobs, jobs);
     QCOMPARE(options.sets, sets);
     QCOMPARE(options.blocks.language, QStringLiteral("zh"));
     QCOMPARE(options.blocks.timeoutSeconds, 10);
-    QCOMPARE(options.request().batch, !batch.isNull());
+    QCOMPARE(options.request().batch, batch);
 }
 
 void CommandLineTest::otherCommands()
