@@ -1,0 +1,53 @@
+# fbd_check_parent_links_when_configured(<target>... FORBIDDEN <target>...)
+#
+# Fails configuring when one of the targets links one of the forbidden ones, directly or
+# through others. fbdview's parent may not link what runs plug-in code, even where the
+# linker would drop all of it: the libraries a program needs at run time cannot show a link
+# whose code is unused, so the targets' own links are checked instead. The check runs once
+# every directory has added its links (CMake 3.19), or at once with older CMake.
+
+function(fbd_check_parent_links)
+    cmake_parse_arguments(PARSE_ARGV 0 ARG "" "" "FORBIDDEN")
+    foreach(target IN LISTS ARG_UNPARSED_ARGUMENTS)
+        set(pending ${target})
+        set(seen)
+        while(pending)
+            list(GET pending 0 current)
+            list(REMOVE_AT pending 0)
+            get_target_property(aliased ${current} ALIASED_TARGET)
+            if(aliased)
+                set(current ${aliased})
+            endif()
+            if(current IN_LIST seen)
+                continue()
+            endif()
+            list(APPEND seen ${current})
+            if(current IN_LIST ARG_FORBIDDEN)
+                message(FATAL_ERROR "${target} links ${current}, which only fbdview-child may link")
+            endif()
+            set(links)
+            foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+                get_target_property(values ${current} ${property})
+                if(values)
+                    list(APPEND links ${values})
+                endif()
+            endforeach()
+            foreach(link IN LISTS links)
+                # $<LINK_ONLY:name> and the directory marks of links made from elsewhere.
+                string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+                string(REGEX REPLACE "::@\\(.*\\)$" "" link "${link}")
+                if(TARGET "${link}")
+                    list(APPEND pending "${link}")
+                endif()
+            endforeach()
+        endwhile()
+    endforeach()
+endfunction()
+
+macro(fbd_check_parent_links_when_configured)
+    if(CMAKE_VERSION VERSION_LESS 3.19)
+        fbd_check_parent_links(${ARGN})
+    else()
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL fbd_check_parent_links ${ARGN})
+    endif()
+endmacro()
