@@ -848,6 +848,8 @@ void TrustBoundaryTest::longValueEchoed()
         QVERIFY2(answer.contains(QStringLiteral("\u2026 (1000000 characters)")),
                  qPrintable(answer));
     }
+}
+
 void TrustBoundaryTest::faultExitCodes_data()
 {
     QTest::addColumn<QString>("faulty");
