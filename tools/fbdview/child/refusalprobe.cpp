@@ -250,7 +250,7 @@ QString shown(const QVariant &value)
         const double number = value.toDouble();
         if (std::isnan(number))
             return QStringLiteral("NaN");
-        // As many digits as tell the value of its own type from the next.
+        // As many digits as it takes to tell the value from the next one of its type.
         return value.userType() == QMetaType::Float ? QString::number(number, 'g', 9)
                                                     : QString::number(number, 'g', 17);
     }

@@ -33,15 +33,15 @@ constexpr int kPipeBytes = 1 << 20;
 constexpr int kWritePieces = 64;
 
 // One check --batch over the input: the workers, the lines handed to them, and their answers.
-// A worker that ends before it answered its lines ends the batch at the line it was at; the
-// lines before, that it did not answer, go to a new worker, so that every line before that
-// one is answered, whatever the job count.
+// A worker that ends before it has answered its lines ends the batch at the line it was at.
+// The earlier lines that it did not answer go to a new worker, so that every line before
+// that one is answered, whatever the job count.
 class BatchRun
 {
 public:
     BatchRun(const CheckOptions &options, const BlockPlugin &plugin, int fd, int jobs);
 
-    // The exit code; stale is set, and nothing told, when a worker found the file changed
+    // The exit code; stale is set, and nothing reported, when a worker found the file changed
     // and retry allows another try.
     int run(bool retry, bool *stale);
 
@@ -81,7 +81,7 @@ private:
     int m_jobs;
     LineHandout m_handout;
     std::vector<Worker> m_workers;
-    // Workers that were replaced, kept for what their end tells.
+    // Workers that were replaced, kept for what their outcome reports.
     std::vector<std::unique_ptr<BlockRunner>> m_replaced;
     QSocketNotifier m_input;
     QByteArray m_buffer;
@@ -89,7 +89,8 @@ private:
     int m_running = 0;
     int m_loaded = 0;
     bool m_inputDone = false;
-    // Nothing more is handed out, read or printed: the batch has failed, told or to tell.
+    // Nothing more is handed out, read or printed: the batch has failed, and the failure has
+    // been reported or is about to be.
     bool m_stopped = false;
     bool m_told = false;
     QString m_inputError;
@@ -205,7 +206,7 @@ void BatchRun::pump(int index)
         const ssize_t wrote = ::writev(worker.pipe, pieces, count);
         if (wrote > 0) {
             m_handout.wrote(index, wrote);
-            // The pipe is full; the notifier tells when it takes more.
+            // The pipe is full; the notifier signals when it takes more.
             if (wrote < size) {
                 worker.writable->setEnabled(true);
                 return;
@@ -376,8 +377,8 @@ int BatchRun::outcome(bool retry, bool *stale)
     if (m_told)
         return ExitUsage;
     if (m_failed) {
-        // result() tells what happened to a child that did not finish; one that finished
-        // with answers missing is told here.
+        // result() reports what happened to a child that did not finish; a child that
+        // finished with answers missing is reported here.
         if (m_failed->result(m_failedAtLine ? m_failLine : 0) != ExitUsage)
             printError(QStringLiteral("%1: no answer to line %2 of %3: a worker ended before it "
                                       "answered every line it was handed")

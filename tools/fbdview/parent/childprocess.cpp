@@ -465,7 +465,7 @@ void ChildProcessPrivate::read()
             break;
         reader.feed(QByteArray::fromRawData(chunk.constData(), int(got)));
         readFrames();
-        // Less than asked for: the pipe is empty, and the notifier tells of more.
+        // Less than asked for: the pipe is empty, and the notifier signals when there is more.
         if (got < chunk.size())
             break;
     }

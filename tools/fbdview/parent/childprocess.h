@@ -102,7 +102,7 @@ public:
     void stop();
 
     ChildOutcome run();
-    // Starts the child and returns; the end handler tells when it has ended.
+    // Starts the child and returns; the end handler is called when it has ended.
     void start();
     // Runs the children, at most parallel of them at once.
     static void runAll(const QVector<ChildProcess *> &children, int parallel);
