@@ -83,7 +83,7 @@ public:
     void handOver(int fd);
     // The child marks its calls in a page it shares with this process (see ChildWatch), so
     // that each call has a deadline however often it comes. Where the system makes no such
-    // page, the child is not told of one, and names its calls in frames instead.
+    // page, the child is not given one, and names its calls in frames instead.
     void watchCalls();
     // What the page says the child was at, once it has ended: the line, and the call
     // (a PluginCall).

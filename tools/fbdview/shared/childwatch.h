@@ -12,7 +12,7 @@ struct ChildWatch
 {
     // The line a batch child is at, for a message if it ends early; 0 when none.
     qint64 line;
-    // The calls begun so far, so that a new call is told from a long one.
+    // The number of calls begun, so that the parent can tell a new call from a long one.
     quint64 calls;
     // The call under way, a PluginCall; NoCall while the child waits for its input.
     qint32 call;
