@@ -11,6 +11,7 @@
 #include <QMetaProperty>
 
 #include <algorithm>
+#include <limits>
 
 #include <malloc.h>
 
@@ -447,9 +448,15 @@ void checkMemory(CBlock *root, Findings *findings)
             }
         };
         cancel(1);
-        before = heapInUse();
-        cancel(kMemoryEditors);
-        const double perEditor = double(heapInUse() - before) / kMemoryEditors;
+        // Two rounds, and the smaller growth: a cache that Qt or the style fills once shows
+        // in one round only, while a leak shows in both.
+        qint64 growth = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 2; ++round) {
+            before = heapInUse();
+            cancel(kMemoryEditors);
+            growth = qMin(growth, heapInUse() - before);
+        }
+        const double perEditor = double(growth) / kMemoryEditors;
         // The editing step reported a dialog that is not deleted.
         if (keeps) {
             text += QStringLiteral("; editParam(\"\") was not measured, as it keeps its "
