@@ -246,10 +246,11 @@ bool BatchRun::takeAnswers(int index, const QByteArray &bytes)
         stopAll();
         return false;
     }
-    const QByteArray ready = m_handout.takeReady();
-    if (!ready.isEmpty()) {
-        printBytes(ready);
-        if (!flushOutput()) {
+    if (!m_handout.ready().isEmpty()) {
+        printBytes(m_handout.ready());
+        const bool flushed = flushOutput();
+        m_handout.clearReady();
+        if (!flushed) {
             m_told = true;
             stopAll();
             return false;
@@ -323,10 +324,10 @@ void BatchRun::failAt(qint64 line, BlockRunner *child, bool atLine)
         m_failedAtLine = atLine;
     }
     m_handout.stopAt(m_failLine);
-    const QByteArray ready = m_handout.takeReady();
-    if (!ready.isEmpty()) {
-        printBytes(ready);
+    if (!m_handout.ready().isEmpty()) {
+        printBytes(m_handout.ready());
         flushOutput();
+        m_handout.clearReady();
     }
     if (m_handout.firstUnanswered() == 0) {
         stopAll();

@@ -15,6 +15,8 @@ namespace {
 constexpr int kCopiedLineBytes = 64 * 1024;
 // The emptied buffers of runs kept for new ones.
 constexpr size_t kSpareBuffers = 64;
+// The buffer of answers ready to print is kept up to this size once printed.
+constexpr int kKeptReadyBytes = 256 * 1024;
 
 // Blank as the worker's trimming sees it: nothing but ASCII white space.
 bool isBlank(const char *data, qint64 size)
@@ -160,7 +162,9 @@ void LineHandout::added(Run &current, qint64 bytes)
     worker.held += bytes;
     ++worker.owed;
     worker.nextLine = current.firstLine + current.handed;
-    if (worker.held >= kHeldBytes)
+    // The run ends where the worker comes to its limit, so that the next one may go to
+    // another; the lines read past it stay in one run rather than a run each.
+    if (worker.held >= kHeldBytes && worker.held - bytes < kHeldBytes)
         closeRun();
 }
 
@@ -293,15 +297,32 @@ bool LineHandout::answer(int workerIndex, const QByteArray &bytes)
             ++target.answered;
             --worker.owed;
         }
-        target.answers.append(p, int(kept - p));
-        worker.held += kept - p;
-        worker.waiting += kept - p;
+        keep(target, p, kept - p);
         p = q;
-        if (target.answered == target.handed && !target.open)
+        if (target.answered == target.handed && !target.open) {
             worker.pending.pop_front();
+            // The next run may be the first one now, whose answers need not wait.
+            advance();
+        }
     }
     advance();
     return true;
+}
+
+void LineHandout::keep(Run &target, const char *data, qint64 size)
+{
+    Worker &worker = m_workers[size_t(target.worker)];
+    qint64 whole = 0;
+    // The whole lines of the first run, when nothing of it waits, are ready at once: a
+    // copy less, and no buffer for each run.
+    if (target.answers.isEmpty() && &target == &m_runs.front()) {
+        const auto *newline = static_cast<const char *>(memrchr(data, '\n', size_t(size)));
+        whole = newline ? newline - data + 1 : 0;
+        m_ready.append(data, int(whole));
+    }
+    target.answers.append(data + whole, int(size - whole));
+    worker.held += size - whole;
+    worker.waiting += size - whole;
 }
 
 bool LineHandout::waiting(int worker) const
@@ -353,6 +374,17 @@ QByteArray LineHandout::takeReady()
     QByteArray ready;
     ready.swap(m_ready);
     return ready;
+}
+
+void LineHandout::clearReady()
+{
+    if (m_ready.capacity() > kKeptReadyBytes) {
+        m_ready = QByteArray();
+        return;
+    }
+    // Reserved, so that it keeps its memory when emptied: the next answers fill it again.
+    m_ready.reserve(m_ready.capacity());
+    m_ready.resize(0);
 }
 
 void LineHandout::stopAt(qint64 line)

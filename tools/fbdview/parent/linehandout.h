@@ -48,6 +48,9 @@ public:
     bool waiting(int worker) const;
     // The answers ready to print, in input order, taken.
     QByteArray takeReady();
+    // The same, left in place: clearReady() once they are printed.
+    const QByteArray &ready() const { return m_ready; }
+    void clearReady();
 
     // The worker has ended and a new one takes its place: the lines it was handed and did
     // not answer, those before line, go to the new one. From line on, nothing is handed out
@@ -105,6 +108,7 @@ private:
     void addPartialLine();
     void addLongLine(QByteArray &&tagged);
     void added(Run &current, qint64 bytes);
+    void keep(Run &target, const char *data, qint64 size);
     Run &runFor(qint64 line);
     int nextWorker() const;
     void openRun(qint64 line);
