@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <vector>
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void answersInOrder();
     void unanswered();
     void handOutBounded();
+    void handOutPastTheLimit();
     void handAgain();
     void cacheEntries_data();
     void cacheEntries();
@@ -492,6 +494,30 @@ void FbdviewCoreTest::handOutBounded()
         endless.feed(zeros.constData(), zeros.size());
     endless.finish();
     QCOMPARE(handedTo(endless, 0), QByteArray("T\n"));
+}
+
+void FbdviewCoreTest::handOutPastTheLimit()
+{
+    // One worker at its limit: the lines read on, up to a read, still go out in long runs,
+    // which the caller writes in few pieces.
+    constexpr int runLines = 512;
+    LineHandout handout(1, 1 << 20, runLines);
+    const QByteArray chunk = QByteArray("{\"Level\":1}\n").repeated(1000);
+    qint64 fed = 0;
+    while (!handout.full()) {
+        handout.feed(chunk.constData(), chunk.size());
+        fed += 1000;
+    }
+    handout.feed(chunk.constData(), chunk.size());
+    fed += 1000;
+    std::vector<iovec> pieces(static_cast<size_t>(fed));
+    const int count = handout.unwritten(0, pieces.data(), int(pieces.size()));
+    QVERIFY2(count <= fed / runLines + 2, qPrintable(QString::number(count)));
+    // All of it is there, and answered in order.
+    const QByteArray handed = handedTo(handout, 0);
+    QCOMPARE(handed.count('\n'), int(fed));
+    QVERIFY(handout.answer(0, workerAnswers(handed)));
+    QCOMPARE(handout.takeReady().count('\n'), int(fed));
 }
 
 void FbdviewCoreTest::cacheEntries_data()
