@@ -3,12 +3,16 @@
 // Hosts read and write parameters by name when they choose; no change signal is part of
 // the contract. clazy:excludeall=qproperty-without-notify
 
+#include <vector>
+
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Reads all of its standard input while it loads and leaves it at its end, as a block that
 // asks its user something might; with FBD_TEST_STEAL set, the write of 1000 also reads what
-// waits in every descriptor above the standard ones, and with FBD_TEST_CLOSE, closes them.
+// comes to every pipe above the standard descriptors, and with FBD_TEST_CLOSE, closes them.
 class ReadingBlock : public SampleBlock
 {
     Q_OBJECT
@@ -38,15 +42,27 @@ public:
         }
         if (level != 1000 || qEnvironmentVariableIsEmpty("FBD_TEST_STEAL"))
             return;
-        char buffer[4096];
+        // Waits, a few seconds at most, for lines in a pipe it may read, so that it takes
+        // some whatever the timing, and then takes all that waits there.
+        std::vector<pollfd> pipes;
         for (int fd = 3; fd < 64; ++fd) {
             const int flags = ::fcntl(fd, F_GETFL);
-            if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY)
+            struct stat status;
+            if (flags >= 0 && (flags & O_ACCMODE) != O_WRONLY && ::fstat(fd, &status) == 0
+                && S_ISFIFO(status.st_mode))
+                pipes.push_back({fd, POLLIN, 0});
+        }
+        if (::poll(pipes.data(), nfds_t(pipes.size()), 5000) <= 0)
+            return;
+        char buffer[4096];
+        for (const pollfd &each : pipes) {
+            if ((each.revents & POLLIN) == 0)
                 continue;
-            ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-            while (::read(fd, buffer, sizeof buffer) > 0) {
+            const int flags = ::fcntl(each.fd, F_GETFL);
+            ::fcntl(each.fd, F_SETFL, flags | O_NONBLOCK);
+            while (::read(each.fd, buffer, sizeof buffer) > 0) {
             }
-            ::fcntl(fd, F_SETFL, flags);
+            ::fcntl(each.fd, F_SETFL, flags);
         }
     }
 };
