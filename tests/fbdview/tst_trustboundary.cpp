@@ -171,6 +171,14 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2 << QStringList{QStringLiteral("{\""), QStringLiteral("*")}
             << QStringLiteral("of standard input: a worker ended before it answered every line "
                               "it was handed");
+    // The same when its pipe is empty as it reads: the lines that come next are taken.
+    QTest::newRow("reads the lines handed over after a pause")
+            << QStringLiteral("S='s/.*/{\"Level\":&}/'; { seq 1000 | sed \"$S\"; sleep 1; "
+                              "seq 1001 20000 | sed \"$S\"; } | FBD_TEST_STEAL=1 ")
+                       + batch + QStringLiteral("- --plugin \"$HOSTILE/libreadingblock.so\"")
+            << 2 << QStringList{QStringLiteral("{\""), QStringLiteral("*")}
+            << QStringLiteral("of standard input: a worker ended before it answered every line "
+                              "it was handed");
     // Without its channel the child cannot tell that it finished.
     QTest::newRow("closes the descriptors it was given")
             << QStringLiteral("FBD_TEST_CLOSE=1 ") + batch
