@@ -444,7 +444,8 @@ void checkMemory(CBlock *root, Findings *findings)
         auto cancel = [&](int count) {
             for (int i = 0; i < count; ++i) {
                 grabber.grab(block.get(), QString(), EditorGrabber::Cancel);
-                keeps = keeps || !grabber.lastRun().leftBehind.isEmpty();
+                const EditorGrabber::Run &run = grabber.lastRun();
+                keeps = keeps || !run.leftBehind.isEmpty() || !run.leftOpen.isEmpty();
             }
         };
         cancel(1);
@@ -457,7 +458,8 @@ void checkMemory(CBlock *root, Findings *findings)
             growth = qMin(growth, heapInUse() - before);
         }
         const double perEditor = double(growth) / kMemoryEditors;
-        // The editing step reported a dialog that is not deleted.
+        // The editing step reported a dialog that is not deleted, or still shown when
+        // editParam returned; its memory is not the editor's growth.
         if (keeps) {
             text += QStringLiteral("; editParam(\"\") was not measured, as it keeps its "
                                    "dialogs");
