@@ -808,6 +808,13 @@ void TrustBoundaryTest::answersBound()
     file.close();
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
+    // Under AddressSanitizer, freed memory waits in a quarantine of 256 MiB before it is
+    // reused: that is the sanitizer's, not fbdview's, so it is turned off here.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + QStringLiteral(":quarantine_size_mb=0"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(FBDVIEW_PATH),
                   {QStringLiteral("check"),
                    QStringLiteral("--batch"),
