@@ -1250,8 +1250,8 @@ void TrustBoundaryTest::probesSideBySide()
         QSKIP("too few cores");
     const QString folder = m_scratch.filePath(QStringLiteral("overlap-%1").arg(cores));
     QVERIFY(QDir().mkpath(folder));
-    // Enough for two children of twelve files.
-    const int copies = 25;
+    // Enough for two children of sixteen files.
+    const int copies = 40;
     for (int i = 0; i < copies; ++i) {
         const QString copy = folder + QStringLiteral("/liboverlap%1.so").arg(i);
         QFile::remove(copy);

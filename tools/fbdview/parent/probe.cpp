@@ -21,9 +21,10 @@
 #include <unistd.h>
 
 namespace {
-// A probing child's start costs about as much CPU as probing ten files: a child is started
-// for every this many files, up to one for each core.
-constexpr int kFilesPerChild = 12;
+// A probing child's start costs more CPU than probing ten files: a child is started for
+// every this many files, up to one for each core. Fewer files for each made the starts most
+// of the cost of a search of 50 plug-ins.
+constexpr int kFilesPerChild = 16;
 
 // The folders that catalogues are looked for in, for each folder of plug-ins: the same for all
 // the plug-ins of a folder.

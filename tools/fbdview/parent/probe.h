@@ -12,7 +12,7 @@ class ProbeCache;
 // one place that deals with the child processes, the probe cache and the catalogues together.
 namespace Probe {
 // Probes the files in child processes, in the given language. Each child probes several
-// files in turn: one child for every twelve files, and at most one for each core that this
+// files in turn: one child for every sixteen files, and at most one for each core that this
 // process may use (usableCores()).
 //
 // If a child crashes, hangs or exits early, only the file it was probing is reported as
