@@ -348,8 +348,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build-bench", help="the Release build (build-bench)")
     parser.add_argument("--runs", type=int, default=7, help="rounds of each comparison (7)")
-    parser.add_argument("--large-runs", type=int, default=5,
-                        help="rounds of the comparisons on 3 M lines (5)")
+    # As many as the others: with five, one noisy round moved the --jobs figures by 0.1.
+    parser.add_argument("--large-runs", type=int, default=7,
+                        help="rounds of the comparisons on 3 M lines (7)")
     parser.add_argument("--baseline", help="the fbdview of another build, to compare against")
     parser.add_argument("--only", default=",".join(SECTIONS),
                         help="sections to run, of " + ", ".join(SECTIONS))
