@@ -597,33 +597,36 @@ void TrustBoundaryTest::jobCounts()
 void TrustBoundaryTest::heldStandardError_data()
 {
     QTest::addColumn<QString>("script");
-    // Text that the whole output, both streams, holds.
-    QTest::addColumn<QString>("shown");
+    // Texts that the whole output, both streams, holds in this order.
+    QTest::addColumn<QStringList>("shown");
 
     // A daemon that a plug-in starts keeps the standard error it was given, which is
     // fbdview's own and closed once the work ends: the caller's streams are not held.
     QTest::newRow("check --set, captured with its standard error")
             << QStringLiteral("out=$(\"$FBDVIEW\" check --set Level=1 --plugin \"$DAEMONISING\" "
                               "2>&1); echo \"$out\"")
-            << QStringLiteral("\nvalid\n");
+            << QStringList{QStringLiteral("\nvalid\n")};
     QTest::newRow("describe, through tee") << QStringLiteral(
             "\"$FBDVIEW\" describe --plugin \"$DAEMONISING\" 2>&1 | tee /dev/null")
-                                           << QStringLiteral("type: sample\n");
+                                           << QStringList{QStringLiteral("type: sample\n")};
     QTest::newRow("a batch of 2 jobs, captured with its standard error")
             << QStringLiteral("out=$(\"$FBDVIEW\" check --batch \"$LINES\" --jobs 2 --plugin "
                               "\"$DAEMONISING\" 2>&1); echo \"$out\" | tail -n 1")
-            << QStringLiteral("\"line\":4000,\"valid\":true}\n");
-    // What a plug-in prints still arrives, in the order printed.
+            << QStringList{QStringLiteral("\"line\":4000,\"valid\":true}\n")};
+    // What a plug-in prints still arrives, in the order printed. It goes to standard error,
+    // the answer to standard output: fbdview's lines may come between the plug-in's.
     QTest::newRow("what a plug-in prints")
             << QStringLiteral("\"$FBDVIEW\" check --set Level=1 --plugin "
                               "\"$HOSTILE/libprintingblock.so\" 2>&1 | tee /dev/null")
-            << QStringLiteral("{\"valid\":true}\n{\"valid\":true}\nchecking\n");
+            << QStringList{QStringLiteral("{\"valid\":true}\n"),
+                           QStringLiteral("{\"valid\":true}\n"),
+                           QStringLiteral("checking\n")};
 }
 
 void TrustBoundaryTest::heldStandardError()
 {
     QFETCH(QString, script);
-    QFETCH(QString, shown);
+    QFETCH(QStringList, shown);
 
     const QString log = m_scratch.filePath(QStringLiteral("daemons"));
     QFile::remove(log);
@@ -646,7 +649,12 @@ void TrustBoundaryTest::heldStandardError()
     }
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(run.out.contains(shown.toUtf8()), run.out.constData());
+    int from = 0;
+    for (const QString &text : qAsConst(shown)) {
+        const int at = run.out.indexOf(text.toUtf8(), from);
+        QVERIFY2(at >= 0, run.out.constData());
+        from = at + text.toUtf8().size();
+    }
 }
 
 void TrustBoundaryTest::defaultTimeout()
