@@ -226,6 +226,7 @@ void CommandLineTest::childRequest()
     sent.parameter = parameter;
     sent.batch = batch;
     sent.maxLineBytes = batch ? 77 : 0;
+    sent.answerEachLine = batch;
     sent.lines = batch ? 5 : -1;
     sent.progress = 0;
 
@@ -242,6 +243,7 @@ void CommandLineTest::childRequest()
     QCOMPARE(read.parameter, sent.parameter);
     QCOMPARE(read.batch, sent.batch);
     QCOMPARE(read.maxLineBytes, sent.maxLineBytes);
+    QCOMPARE(read.answerEachLine, sent.answerEachLine);
     QCOMPARE(read.lines, sent.lines);
     QCOMPARE(read.progress, sent.progress);
 }

@@ -179,11 +179,16 @@ void TrustBoundaryTest::hostilePlugins_data()
             << 2 << QStringList{QStringLiteral("{\""), QStringLiteral("*")}
             << QStringLiteral("of standard input: a worker ended before it answered every line "
                               "it was handed");
-    // Without its channel the child cannot tell that it finished.
+    // Without its channel the child cannot tell that it finished. It answers on after it
+    // closed them; one worker that takes its place finds the line, not one for each line
+    // answered after it.
     QTest::newRow("closes the descriptors it was given")
-            << QStringLiteral("FBD_TEST_CLOSE=1 ") + batch
+            << QStringLiteral("rm -f loads; FBD_TEST_CLOSE=1 FBD_TEST_LOAD_LOG=\"$PWD/loads\" ")
+                       + batch
                        + QStringLiteral(
-                               "\"$LINES\" --jobs 2 --plugin \"$HOSTILE/libreadingblock.so\"")
+                               "\"$LINES\" --jobs 2 --plugin \"$HOSTILE/libreadingblock.so\"; "
+                               "status=$?; loads=$(wc -l <loads); [ \"$loads\" -le 3 ] || "
+                               "echo \"fbdview: $loads loads\" >&2; exit $status")
             << 2
             << QStringList{QStringLiteral("{\"check\":\"\",\"errors\":[],\"line\":"),
                            QStringLiteral("*")}

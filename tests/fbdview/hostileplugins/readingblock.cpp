@@ -13,6 +13,7 @@
 // Reads all of its standard input while it loads and leaves it at its end, as a block that
 // asks its user something might; with FBD_TEST_STEAL set, the write of 1000 also reads what
 // comes to every pipe above the standard descriptors, and with FBD_TEST_CLOSE, closes them.
+// With FBD_TEST_LOAD_LOG set, each process that loads it adds a line to that file.
 class ReadingBlock : public SampleBlock
 {
     Q_OBJECT
@@ -26,6 +27,16 @@ public:
         static bool root = true;
         if (root) {
             root = false;
+            const QByteArray log = qgetenv("FBD_TEST_LOAD_LOG");
+            if (!log.isEmpty()) {
+                const int fd
+                        = ::open(log.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    const ssize_t wrote = ::write(fd, "loaded\n", 7);
+                    Q_UNUSED(wrote);
+                    ::close(fd);
+                }
+            }
             char buffer[4096];
             while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
             }

@@ -57,7 +57,11 @@ int notFbdviewsLines()
     return ExitUsage;
 }
 
-int checkLines(const LoadedPlugin &plugin, int fd, qint64 maxLineBytes, ChildChannel *channel)
+int checkLines(const LoadedPlugin &plugin,
+               int fd,
+               qint64 maxLineBytes,
+               bool answerEachLine,
+               ChildChannel *channel)
 {
     BatchChecker checker(plugin);
     // One byte more for the tag before each line; a number line may be longer than the
@@ -73,7 +77,7 @@ int checkLines(const LoadedPlugin &plugin, int fd, qint64 maxLineBytes, ChildCha
     for (qint64 line = 1;;) {
         // What has been answered is written before the reader may wait for more, so that a
         // host can keep one fbdview open as its validator; a file is answered in large writes.
-        if (!reader.hasBuffered())
+        if (answerEachLine || !reader.hasBuffered())
             flushOutput();
         const LineReader::Result read = reader.next(&bytes);
         if (read == LineReader::End)
@@ -109,5 +113,5 @@ int batchInChild(const ChildRequest &request, const LoadedPlugin &plugin, ChildC
     }
     if (!makesBlocks(plugin, channel))
         return ExitUsage;
-    return checkLines(plugin, request.lines, request.maxLineBytes, channel);
+    return checkLines(plugin, request.lines, request.maxLineBytes, request.answerEachLine, channel);
 }

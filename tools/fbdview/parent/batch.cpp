@@ -133,8 +133,14 @@ int BatchRun::run(bool retry, bool *stale)
 bool BatchRun::startWorker(int index)
 {
     Worker &worker = m_workers[size_t(index)];
-    if (worker.child)
+    ChildRequest request = m_options.request();
+    if (worker.child) {
         m_replaced.push_back(std::move(worker.child));
+        // The worker it replaces may have ended long after the line at fault, having made
+        // answers it never sent (a plug-in that closes the worker's descriptors does that);
+        // sent one by one, they come back up to that line, and this worker ends there.
+        request.answerEachLine = true;
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         printError(QStringLiteral("cannot make a pipe for a worker: %1").arg(systemError(errno)));
@@ -150,8 +156,8 @@ bool BatchRun::startWorker(int index)
     QObject::connect(worker.writable.get(), &QSocketNotifier::activated, &m_loop, [this, index] {
         pump(index);
     });
-    worker.child = std::make_unique<BlockRunner>(
-            m_options.request(), m_options.blocks.timeoutSeconds, m_plugin);
+    worker.child
+            = std::make_unique<BlockRunner>(request, m_options.blocks.timeoutSeconds, m_plugin);
     worker.child->setLines(ends[0]);
     worker.child->setSink(
             [this, index](const QByteArray &bytes) { return takeAnswers(index, bytes); });

@@ -11,6 +11,7 @@ const QString kFormat = QStringLiteral("format");
 const QString kSet = QStringLiteral("set");
 const QString kParameter = QStringLiteral("parameter");
 const QString kBatch = QStringLiteral("batch");
+const QString kAnswerEachLine = QStringLiteral("answer-each-line");
 const QString kMaxLineBytes = QStringLiteral("max-line-bytes");
 const QString kLines = QStringLiteral("lines");
 const QString kProgress = QStringLiteral("progress");
@@ -49,6 +50,8 @@ QStringList ChildRequest::toArguments() const
     if (batch) {
         arguments << QStringLiteral("--") + kBatch;
         add(kMaxLineBytes, QString::number(maxLineBytes));
+        if (answerEachLine)
+            arguments << QStringLiteral("--") + kAnswerEachLine;
     }
     if (lines >= 0)
         add(kLines, QString::number(lines));
@@ -74,6 +77,7 @@ bool ChildRequest::fromArguments(const QStringList &arguments,
         parser.addOption({name, QString(), QStringLiteral("VALUE")});
     parser.addOption({kMarkdown, QString()});
     parser.addOption({kBatch, QString()});
+    parser.addOption({kAnswerEachLine, QString()});
     // QCommandLineParser takes the first argument for the program's name.
     if (!parser.parse(QStringList{QString()} + arguments)) {
         *error = parser.errorText();
@@ -90,6 +94,7 @@ bool ChildRequest::fromArguments(const QStringList &arguments,
     read.sets = parser.values(kSet);
     read.parameter = parser.value(kParameter);
     read.batch = parser.isSet(kBatch);
+    read.answerEachLine = read.batch && parser.isSet(kAnswerEachLine);
     bool isNumber = !read.batch;
     if (read.batch)
         read.maxLineBytes = parser.value(kMaxLineBytes).toLongLong(&isNumber);

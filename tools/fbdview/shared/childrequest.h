@@ -28,6 +28,9 @@ struct ChildRequest
     // check --batch: the lines come through the pipe of lines, each at most maxLineBytes long.
     bool batch = false;
     qint64 maxLineBytes = 0;
+    // Each answer is sent as soon as it is made, not in large writes: a worker that takes
+    // the place of one that ended so answers every line before the one it fails at too.
+    bool answerEachLine = false;
     // Descriptors that the child inherits: the pipe of a batch worker's lines, and the watch
     // page (see ChildWatch). -1 when there is none.
     int lines = -1;
