@@ -110,6 +110,18 @@ FbdviewRun runScript(const QString &script,
     environment.insert(QStringLiteral("LINES"), lines);
     return runShell(script, environment, folder);
 }
+
+// fbdview's error lines are none when error is empty, and else one line that contains it.
+void verifyError(const FbdviewRun &run, const QString &error)
+{
+    const QStringList errors = run.errorLines();
+    if (error.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), run.err.constData());
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+    }
+}
 } // namespace
 
 void TrustBoundaryTest::initTestCase()
@@ -332,13 +344,7 @@ void TrustBoundaryTest::hostilePlugins()
         if (QByteArray(QTest::currentDataTag()).endsWith("mid-batch"))
             QCOMPARE(lines.size(), 3499);
     }
-    const QStringList errors = run.errorLines();
-    if (error.isEmpty()) {
-        QVERIFY2(errors.isEmpty(), run.err.constData());
-    } else {
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
-    }
+    verifyError(run, error);
 }
 
 void TrustBoundaryTest::batchInput_data()
@@ -496,10 +502,7 @@ void TrustBoundaryTest::deadlines()
     const FbdviewRun run = runScript(script, m_scratch.path(), m_lines);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
-    const QStringList errors = run.errorLines();
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QLatin1String("libstallingblock.so: ") + error),
-             qPrintable(errors.first()));
+    verifyError(run, QLatin1String("libstallingblock.so: ") + error);
 }
 
 void TrustBoundaryTest::deadlineClock_data()
@@ -551,13 +554,7 @@ void TrustBoundaryTest::deadlineClock()
 
     const FbdviewRun run = runScript(script, m_scratch.path(), m_lines);
     QCOMPARE(run.exitCode, exitCode);
-    const QStringList errors = run.errorLines();
-    if (error.isEmpty()) {
-        QVERIFY2(errors.isEmpty(), run.err.constData());
-    } else {
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
-    }
+    verifyError(run, error);
 }
 
 void TrustBoundaryTest::jobCounts_data()
@@ -725,10 +722,7 @@ void TrustBoundaryTest::hangsBetweenLines()
     QVERIFY2(!run.outLines().isEmpty(), run.err.constData());
     QVERIFY2(run.outLines().constFirst().contains(QLatin1String("\"line\":1,")),
              run.out.constData());
-    const QStringList errors = run.errorLines();
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QLatin1String("libstallingblock.so: ") + error),
-             qPrintable(errors.first()));
+    verifyError(run, QLatin1String("libstallingblock.so: ") + error);
 }
 
 void TrustBoundaryTest::slowInput()
