@@ -11,18 +11,26 @@ mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 echo "codestyle: ${#sources[@]} files formatted as .clang-format says"
 
-# The files the build compiles, without what moc, uic and rcc wrote.
-mapfile -t compiled < <(python3 -c '
-import json, sys
-for entry in json.load(open(sys.argv[1])):
-    if "_autogen" not in entry["file"] and "/qrc_" not in entry["file"]:
-        print(entry["file"])
-' "$build/compile_commands.json")
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# The files the build compiles, without what moc, uic and rcc wrote. clazy reads a copy of the
+# build's commands without its precompiled headers, which GCC made and clang cannot read.
+database=$(mktemp -d)
+trap 'rm -rf "$database"' EXIT
+python3 -c '
+import json, re, sys
+entries = json.load(open(sys.argv[1]))
+for entry in entries:
+    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", entry["command"])
+json.dump(entries, open(sys.argv[2] + "/compile_commands.json", "w"))
+with open(sys.argv[2] + "/files", "w") as files:
+    for entry in entries:
+        if "_autogen" not in entry["file"] and "/qrc_" not in entry["file"]:
+            print(entry["file"], file=files)
+' "$build/compile_commands.json" "$database"
+mapfile -t compiled <"$database/files"
+log=$database/clazy.log
 status=0
 printf '%s\n' "${compiled[@]}" \
-    | xargs -P "$(nproc)" -n 4 clazy-standalone -p "$build" --checks=level0,level1 >"$log" 2>&1 \
+    | xargs -P "$(nproc)" -n 4 clazy-standalone -p "$database" --checks=level0,level1 >"$log" 2>&1 \
     || status=$?
 if [ "$status" -ne 0 ] || grep -qE 'warning:|error:' "$log"; then
     grep -E 'warning:|error:' "$log" | sort -u || cat "$log"

@@ -1,0 +1,1 @@
+// The fixture plug-ins' precompiled headers are made with this file.
