@@ -154,7 +154,7 @@ void removeGroup(pid_t pid)
     }
 }
 
-// Sets the child up between fork and exec: its input, the descriptors it inherits, its
+// Sets the child up between fork and exec: its output, the descriptors it inherits, its
 // process group, and its end together with the parent's, however the parent ends.
 class ForkedProcess : public QProcess
 {
@@ -167,7 +167,6 @@ public:
 #endif
     }
 
-    int input = -1;
     // The write end of the channel, the child's standard output.
     int channel = -1;
     int error = -1;
@@ -190,8 +189,6 @@ private:
             ::_exit(ExitUsage);
         // A group of its own, which what the plug-in forks joins, ended as one.
         ::setpgid(0, 0);
-        if (input >= 0)
-            ::dup2(input, STDIN_FILENO);
         if (channel >= 0)
             ::dup2(channel, STDOUT_FILENO);
         if (error >= 0)
@@ -569,8 +566,6 @@ ChildProcess::~ChildProcess()
         d->process.waitForFinished(-1);
     }
     d->endGroup();
-    if (d->process.input >= 0)
-        ::close(d->process.input);
     d->channelNotifier.reset();
     if (d->channel >= 0)
         ::close(d->channel);
@@ -580,19 +575,6 @@ ChildProcess::~ChildProcess()
         ::close(fd);
     if (d->watch)
         ::munmap(const_cast<ChildWatch *>(d->watch), sizeof(ChildWatch));
-}
-
-void ChildProcess::setInput(int fd)
-{
-    // A copy above the standard streams, which the child's own setup takes over first.
-    if (d->process.input >= 0)
-        ::close(d->process.input);
-    d->channelNotifier.reset();
-    if (d->channel >= 0)
-        ::close(d->channel);
-    if (d->process.channel >= 0)
-        ::close(d->process.channel);
-    d->process.input = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
 }
 
 void ChildProcess::setInherited(int fd)

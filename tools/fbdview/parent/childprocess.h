@@ -74,8 +74,6 @@ public:
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
-    // The child reads fd as its standard input; without, it reads nothing.
-    void setInput(int fd);
     // The child inherits fd under its own number.
     void setInherited(int fd);
     // The same for a descriptor of the child alone: this process closes it once the child
