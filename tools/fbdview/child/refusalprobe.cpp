@@ -285,6 +285,170 @@ private:
     QVector<QPair<QString, QStringList>> m_groups;
 };
 
+// The writes to one parameter, each followed by a read, and what became of each value,
+// grouped as the finding reports them.
+class ParameterProbe
+{
+public:
+    ParameterProbe(CBlock *block,
+                   const QMetaProperty &property,
+                   const QVariant &original,
+                   BlockMessages *messages)
+        : m_block(block)
+        , m_property(property)
+        , m_messages(messages)
+        , m_type(property.userType())
+        , m_original(original)
+    {}
+
+    // Writes value, unless it was written before, and sets the old value back after it.
+    void write(const QVariant &value)
+    {
+        if (std::any_of(m_written.cbegin(), m_written.cend(), [&](const QVariant &done) {
+                return equal(done, value);
+            }))
+            return;
+        m_written.append(value);
+        m_messages->clear();
+        m_property.write(m_block, value);
+        const QVariant stored = m_property.read(m_block);
+        record(value, stored);
+        if (!equal(stored, m_original))
+            setBack(value);
+    }
+
+    // The values other than its own that it stored as written, the bounds of range first
+    // and its middle last, without the texts longer than any editor shows.
+    QVariantList storedAsWritten(const QVariantList &range) const
+    {
+        QVariantList values = m_storedAsWritten;
+        // A check that loads a few values meets the values furthest apart, then those a
+        // rounding setter or editor would change.
+        auto moveTo = [&](const QVariant &value, int to) {
+            for (int at = 0; at < values.size(); ++at) {
+                if (equal(values.at(at), value)) {
+                    values.move(at, to < 0 ? values.size() - 1 : to);
+                    return;
+                }
+            }
+        };
+        if (range.size() == 3) {
+            moveTo(range.at(2), -1);
+            moveTo(range.at(1), 0);
+            moveTo(range.at(0), 0);
+        }
+        values.erase(
+                std::remove_if(values.begin(),
+                               values.end(),
+                               [](const QVariant &v) { return v.toString().size() >= kLongText; }),
+                values.end());
+        return values;
+    }
+
+    Finding finding(const QString &check) const
+    {
+        const QStringList found = problems();
+        if (!found.isEmpty())
+            return {Finding::Fail, check, found.join(QStringLiteral("; "))};
+        return {Finding::Ok, check, summary()};
+    }
+
+private:
+    bool equal(const QVariant &a, const QVariant &b) const { return sameValue(m_type, a, b); }
+
+    // Sorts value by what the setter did with it: stored it, refused it with or without a
+    // message, or stored another.
+    void record(const QVariant &value, const QVariant &stored)
+    {
+        const bool kept = equal(stored, m_original);
+        const bool told = !m_messages->isEmpty();
+        const QString shownValue = shown(value);
+        if (told && m_messages->messages().first().isEmpty())
+            m_unexplained.append(shownValue);
+        if (told && !kept)
+            m_storedButSent.add(
+                    QStringLiteral("sent %1 and stored %2")
+                            .arg(quoted(m_messages->messages().first()),
+                                 equal(stored, value) ? QStringLiteral("it") : shown(stored)),
+                    shownValue);
+        else if (!told && kept && !equal(value, m_original))
+            m_silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(m_original)),
+                         shownValue);
+        else if (!told && !equal(stored, value))
+            m_changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)),
+                          shownValue);
+        else if (told)
+            m_refused.append(shownValue);
+        else if (equal(value, m_original))
+            m_taken.append(shownValue + QStringLiteral(" (its value)"));
+        else {
+            m_taken.append(shownValue);
+            m_storedAsWritten.append(value);
+        }
+    }
+
+    void setBack(const QVariant &value)
+    {
+        m_property.write(m_block, m_original);
+        if (!equal(m_property.read(m_block), m_original))
+            m_stuck.append(QStringLiteral("after %1 it does not take %2 back")
+                                   .arg(shown(value), shown(m_original)));
+    }
+
+    QStringList problems() const
+    {
+        QStringList problems;
+        if (!m_storedButSent.isEmpty())
+            problems.append(QStringLiteral("refused, but stored: %1; a setter that refuses a "
+                                           "value sends the message and keeps the value it had")
+                                    .arg(m_storedButSent.text()));
+        if (!m_silent.isEmpty())
+            problems.append(QStringLiteral("refused silently: %1; send "
+                                           "signalErrorDisplay(message) when refusing a value, "
+                                           "so that the user learns why")
+                                    .arg(m_silent.text()));
+        if (!m_changed.isEmpty())
+            problems.append(QStringLiteral("changed without telling: %1; refuse such a value "
+                                           "with signalErrorDisplay(message) and keep the old "
+                                           "one, rather than store another")
+                                    .arg(m_changed.text()));
+        if (!m_unexplained.isEmpty())
+            problems.append(QStringLiteral("refused with an empty message: writing %1; the "
+                                           "user sees an empty box, so say in the message what "
+                                           "the parameter takes")
+                                    .arg(listOf(m_unexplained)));
+        if (!m_stuck.isEmpty())
+            problems.append(listOf(m_stuck));
+        return problems;
+    }
+
+    QString summary() const
+    {
+        QStringList summary;
+        if (!m_taken.isEmpty())
+            summary.append(QStringLiteral("stored %1 as written").arg(listOf(m_taken)));
+        if (!m_refused.isEmpty())
+            summary.append(QStringLiteral("refused %1 with a message, keeping %2")
+                                   .arg(listOf(m_refused), shown(m_original)));
+        return summary.join(QStringLiteral("; "));
+    }
+
+    CBlock *m_block;
+    QMetaProperty m_property;
+    BlockMessages *m_messages;
+    int m_type;
+    QVariant m_original;
+    QVariantList m_written;
+    QVariantList m_storedAsWritten;
+    Outcomes m_storedButSent;
+    Outcomes m_silent;
+    Outcomes m_changed;
+    QStringList m_stuck;
+    QStringList m_taken;
+    QStringList m_refused;
+    QStringList m_unexplained;
+};
+
 Finding probe(CBlock *block,
               const QMetaProperty &property,
               BlockMessages *messages,
@@ -292,9 +456,8 @@ Finding probe(CBlock *block,
 {
     const QString name = QString::fromUtf8(property.name());
     const QString check = QStringLiteral("refusals ") + name;
-    const int type = property.userType();
     const QVariant original = property.read(block);
-    const QVariantList values = probes(type, original);
+    const QVariantList values = probes(property.userType(), original);
     if (values.isEmpty())
         return {Finding::Ok,
                 check,
@@ -302,116 +465,15 @@ Finding probe(CBlock *block,
                                "numbers, truth values and texts")
                         .arg(QString::fromUtf8(property.typeName()))};
 
-    Outcomes storedButSent;
-    Outcomes silent;
-    Outcomes changed;
-    QStringList stuck;
-    QStringList taken;
-    QStringList refused;
-    QStringList unexplained;
-    auto equal = [type](const QVariant &a, const QVariant &b) { return sameValue(type, a, b); };
-    QVariantList written;
-    auto write = [&](const QVariant &value) {
-        if (std::any_of(written.cbegin(), written.cend(), [&](const QVariant &done) {
-                return equal(done, value);
-            }))
-            return;
-        written.append(value);
-        messages->clear();
-        property.write(block, value);
-        const QVariant stored = property.read(block);
-        const bool kept = equal(stored, original);
-        const bool told = !messages->isEmpty();
-        const QString shownValue = shown(value);
-        if (told && messages->messages().first().isEmpty())
-            unexplained.append(shownValue);
-        if (told && !kept)
-            storedButSent.add(
-                    QStringLiteral("sent %1 and stored %2")
-                            .arg(quoted(messages->messages().first()),
-                                 equal(stored, value) ? QStringLiteral("it") : shown(stored)),
-                    shownValue);
-        else if (!told && kept && !equal(value, original))
-            silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(original)),
-                       shownValue);
-        else if (!told && !equal(stored, value))
-            changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)),
-                        shownValue);
-        else if (told)
-            refused.append(shownValue);
-        else if (equal(value, original))
-            taken.append(shownValue + QStringLiteral(" (its value)"));
-        else {
-            taken.append(shownValue);
-            storedAsWritten->append(value);
-        }
-
-        if (!kept) {
-            property.write(block, original);
-            if (!equal(property.read(block), original))
-                stuck.append(QStringLiteral("after %1 it does not take %2 back")
-                                     .arg(shownValue, shown(original)));
-        }
-    };
+    ParameterProbe parameter(block, property, original, messages);
     for (const QVariant &value : values)
-        write(value);
+        parameter.write(value);
     // The bounds of the range it takes, and its middle, as a user who types them.
     const QVariantList range = RangeFinder(block, property, original, messages).bounds(values);
     for (const QVariant &value : range)
-        write(value);
-    // The bounds first and the middle last: a check that loads a few values meets the
-    // values furthest apart, then those a rounding setter or editor would change.
-    auto moveTo = [&](const QVariant &value, int to) {
-        for (int at = 0; at < storedAsWritten->size(); ++at) {
-            if (equal(storedAsWritten->at(at), value)) {
-                storedAsWritten->move(at, to < 0 ? storedAsWritten->size() - 1 : to);
-                return;
-            }
-        }
-    };
-    if (range.size() == 3) {
-        moveTo(range.at(2), -1);
-        moveTo(range.at(1), 0);
-        moveTo(range.at(0), 0);
-    }
-    storedAsWritten->erase(
-            std::remove_if(storedAsWritten->begin(),
-                           storedAsWritten->end(),
-                           [](const QVariant &v) { return v.toString().size() >= kLongText; }),
-            storedAsWritten->end());
-
-    QStringList problems;
-    if (!storedButSent.isEmpty())
-        problems.append(QStringLiteral("refused, but stored: %1; a setter that refuses a value "
-                                       "sends the message and keeps the value it had")
-                                .arg(storedButSent.text()));
-    if (!silent.isEmpty())
-        problems.append(QStringLiteral("refused silently: %1; send "
-                                       "signalErrorDisplay(message) when refusing a value, so "
-                                       "that the user learns why")
-                                .arg(silent.text()));
-    if (!changed.isEmpty())
-        problems.append(QStringLiteral("changed without telling: %1; refuse such a value with "
-                                       "signalErrorDisplay(message) and keep the old one, "
-                                       "rather than store another")
-                                .arg(changed.text()));
-    if (!unexplained.isEmpty())
-        problems.append(QStringLiteral("refused with an empty message: writing %1; the user "
-                                       "sees an empty box, so say in the message what the "
-                                       "parameter takes")
-                                .arg(listOf(unexplained)));
-    if (!stuck.isEmpty())
-        problems.append(listOf(stuck));
-    if (!problems.isEmpty())
-        return {Finding::Fail, check, problems.join(QStringLiteral("; "))};
-
-    QStringList summary;
-    if (!taken.isEmpty())
-        summary.append(QStringLiteral("stored %1 as written").arg(listOf(taken)));
-    if (!refused.isEmpty())
-        summary.append(QStringLiteral("refused %1 with a message, keeping %2")
-                               .arg(listOf(refused), shown(original)));
-    return {Finding::Ok, check, summary.join(QStringLiteral("; "))};
+        parameter.write(value);
+    *storedAsWritten = parameter.storedAsWritten(range);
+    return parameter.finding(check);
 }
 } // namespace
 
