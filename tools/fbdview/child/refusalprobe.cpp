@@ -113,26 +113,30 @@ bool convertTo(QVariant &value, const QMetaProperty &property)
 #endif
 }
 
+// A parameter as it is probed: the block, the property, the value it had before, and the
+// messages the block sends.
+struct ProbedParameter
+{
+    CBlock *block;
+    QMetaProperty property;
+    QVariant original;
+    BlockMessages *messages;
+};
+
 // Finds the bounds of the range of numbers that a setter stores as written, by halving the
 // gap between a value it stores and one it does not; each write is set back at once.
 class RangeFinder
 {
 public:
-    RangeFinder(CBlock *block,
-                const QMetaProperty &property,
-                const QVariant &original,
-                BlockMessages *messages)
-        : m_block(block)
-        , m_property(property)
-        , m_messages(messages)
-        , m_original(original)
+    explicit RangeFinder(const ProbedParameter &parameter)
+        : m_parameter(parameter)
     {}
 
     // The lowest and the highest value stored as written, and the middle between them; none
     // when the type is no number or no value probed was stored as written.
     QVariantList bounds(const QVariantList &probed)
     {
-        switch (m_property.userType()) {
+        switch (m_parameter.property.userType()) {
         case QMetaType::Float:
         case QMetaType::Double:
             return search<double>(probed, [](double a, double b) {
@@ -168,13 +172,15 @@ private:
     bool takes(const QVariant &value)
     {
         QVariant typed = value;
-        if (!convertTo(typed, m_property))
+        if (!convertTo(typed, m_parameter.property))
             return false;
-        m_messages->clear();
-        m_property.write(m_block, typed);
-        const bool taken = m_messages->isEmpty()
-                           && sameValue(m_property.userType(), m_property.read(m_block), typed);
-        m_property.write(m_block, m_original);
+        m_parameter.messages->clear();
+        m_parameter.property.write(m_parameter.block, typed);
+        const bool taken = m_parameter.messages->isEmpty()
+                           && sameValue(m_parameter.property.userType(),
+                                        m_parameter.property.read(m_parameter.block),
+                                        typed);
+        m_parameter.property.write(m_parameter.block, m_parameter.original);
         return taken;
     }
 
@@ -224,7 +230,7 @@ private:
         QVariantList result;
         for (const T number : {low, high, middle(low, high).value_or(low)}) {
             QVariant value = QVariant::fromValue(number);
-            convertTo(value, m_property);
+            convertTo(value, m_parameter.property);
             result.append(value);
         }
         return result;
@@ -232,10 +238,7 @@ private:
 
     // Enough for the 64 bits of any number type.
     static constexpr int kHalvings = 70;
-    CBlock *m_block;
-    QMetaProperty m_property;
-    BlockMessages *m_messages;
-    QVariant m_original;
+    ProbedParameter m_parameter;
 };
 
 QString shown(const QVariant &value)
@@ -290,15 +293,9 @@ private:
 class ParameterProbe
 {
 public:
-    ParameterProbe(CBlock *block,
-                   const QMetaProperty &property,
-                   const QVariant &original,
-                   BlockMessages *messages)
-        : m_block(block)
-        , m_property(property)
-        , m_messages(messages)
-        , m_type(property.userType())
-        , m_original(original)
+    explicit ParameterProbe(const ProbedParameter &parameter)
+        : m_parameter(parameter)
+        , m_type(parameter.property.userType())
     {}
 
     // Writes value, unless it was written before, and sets the old value back after it.
@@ -309,11 +306,11 @@ public:
             }))
             return;
         m_written.append(value);
-        m_messages->clear();
-        m_property.write(m_block, value);
-        const QVariant stored = m_property.read(m_block);
+        m_parameter.messages->clear();
+        m_parameter.property.write(m_parameter.block, value);
+        const QVariant stored = m_parameter.property.read(m_parameter.block);
         record(value, stored);
-        if (!equal(stored, m_original))
+        if (!equal(stored, m_parameter.original))
             setBack(value);
     }
 
@@ -360,26 +357,27 @@ private:
     // message, or stored another.
     void record(const QVariant &value, const QVariant &stored)
     {
-        const bool kept = equal(stored, m_original);
-        const bool told = !m_messages->isEmpty();
+        const bool kept = equal(stored, m_parameter.original);
+        const bool told = !m_parameter.messages->isEmpty();
         const QString shownValue = shown(value);
-        if (told && m_messages->messages().first().isEmpty())
+        if (told && m_parameter.messages->messages().first().isEmpty())
             m_unexplained.append(shownValue);
         if (told && !kept)
             m_storedButSent.add(
                     QStringLiteral("sent %1 and stored %2")
-                            .arg(quoted(m_messages->messages().first()),
+                            .arg(quoted(m_parameter.messages->messages().first()),
                                  equal(stored, value) ? QStringLiteral("it") : shown(stored)),
                     shownValue);
-        else if (!told && kept && !equal(value, m_original))
-            m_silent.add(QStringLiteral("kept %1 and sent no message").arg(shown(m_original)),
-                         shownValue);
+        else if (!told && kept && !equal(value, m_parameter.original))
+            m_silent.add(
+                    QStringLiteral("kept %1 and sent no message").arg(shown(m_parameter.original)),
+                    shownValue);
         else if (!told && !equal(stored, value))
             m_changed.add(QStringLiteral("stored %1 and sent no message").arg(shown(stored)),
                           shownValue);
         else if (told)
             m_refused.append(shownValue);
-        else if (equal(value, m_original))
+        else if (equal(value, m_parameter.original))
             m_taken.append(shownValue + QStringLiteral(" (its value)"));
         else {
             m_taken.append(shownValue);
@@ -389,10 +387,10 @@ private:
 
     void setBack(const QVariant &value)
     {
-        m_property.write(m_block, m_original);
-        if (!equal(m_property.read(m_block), m_original))
+        m_parameter.property.write(m_parameter.block, m_parameter.original);
+        if (!equal(m_parameter.property.read(m_parameter.block), m_parameter.original))
             m_stuck.append(QStringLiteral("after %1 it does not take %2 back")
-                                   .arg(shown(value), shown(m_original)));
+                                   .arg(shown(value), shown(m_parameter.original)));
     }
 
     QStringList problems() const
@@ -429,15 +427,12 @@ private:
             summary.append(QStringLiteral("stored %1 as written").arg(listOf(m_taken)));
         if (!m_refused.isEmpty())
             summary.append(QStringLiteral("refused %1 with a message, keeping %2")
-                                   .arg(listOf(m_refused), shown(m_original)));
+                                   .arg(listOf(m_refused), shown(m_parameter.original)));
         return summary.join(QStringLiteral("; "));
     }
 
-    CBlock *m_block;
-    QMetaProperty m_property;
-    BlockMessages *m_messages;
+    ProbedParameter m_parameter;
     int m_type;
-    QVariant m_original;
     QVariantList m_written;
     QVariantList m_storedAsWritten;
     Outcomes m_storedButSent;
@@ -465,11 +460,12 @@ Finding probe(CBlock *block,
                                "numbers, truth values and texts")
                         .arg(QString::fromUtf8(property.typeName()))};
 
-    ParameterProbe parameter(block, property, original, messages);
+    const ProbedParameter probed{block, property, original, messages};
+    ParameterProbe parameter(probed);
     for (const QVariant &value : values)
         parameter.write(value);
     // The bounds of the range it takes, and its middle, as a user who types them.
-    const QVariantList range = RangeFinder(block, property, original, messages).bounds(values);
+    const QVariantList range = RangeFinder(probed).bounds(values);
     for (const QVariant &value : range)
         parameter.write(value);
     *storedAsWritten = parameter.storedAsWritten(range);
