@@ -295,7 +295,6 @@ class ParameterProbe
 public:
     explicit ParameterProbe(const ProbedParameter &parameter)
         : m_parameter(parameter)
-        , m_type(parameter.property.userType())
     {}
 
     // Writes value, unless it was written before, and sets the old value back after it.
@@ -351,7 +350,10 @@ public:
     }
 
 private:
-    bool equal(const QVariant &a, const QVariant &b) const { return sameValue(m_type, a, b); }
+    bool equal(const QVariant &a, const QVariant &b) const
+    {
+        return sameValue(m_parameter.property.userType(), a, b);
+    }
 
     // Sorts value by what the setter did with it: stored it, refused it with or without a
     // message, or stored another.
@@ -432,7 +434,6 @@ private:
     }
 
     ProbedParameter m_parameter;
-    int m_type;
     QVariantList m_written;
     QVariantList m_storedAsWritten;
     Outcomes m_storedButSent;
